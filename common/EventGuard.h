@@ -11,7 +11,8 @@
 void ShowApplicationError(const QString& message);
 
 // Every event handler and slot body of ours runs through this, so that no exception crosses
-// Qt's event loop: EAbort is ignored, any other exception goes to ShowApplicationError.
+// Qt's event loop: EAbort is ignored, any other exception goes to ShowApplicationError (one that
+// is not ours in Chinese words, with its own text as a detail).
 template <class F> void Guarded(F&& body)
 {
     try {
@@ -20,8 +21,8 @@ template <class F> void Guarded(F&& body)
     } catch (const Exception& e) {
         ShowApplicationError(e.message());
     } catch (const std::exception& e) {
-        ShowApplicationError(QString::fromLocal8Bit(e.what()));
+        ShowApplicationError(QStringLiteral("程序内部错误（%1）").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        ShowApplicationError(QStringLiteral("Unknown exception"));
+        ShowApplicationError(QStringLiteral("程序内部错误（未知异常）"));
     }
 }

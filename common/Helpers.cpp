@@ -148,7 +148,7 @@ bool ForceFolder(const QString& folder)
     if (Platform::DirectoryExists(folder))
         return true;
     if (folder.isEmpty())
-        throw Exception(QStringLiteral("Unable to create directory"));
+        throw Exception(QStringLiteral("未指定要创建的目录"));
     const int error = Platform::CreateDirectories(folder);
     if (Platform::DirectoryExists(folder))
         return true;
@@ -160,7 +160,31 @@ bool ForceFolder(const QString& folder)
 
 QString SystemErrorText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const int code = errno;
+    QString what;
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        what = QStringLiteral("没有权限");
+        break;
+    case ENOENT:
+        what = QStringLiteral("路径不存在");
+        break;
+    case ENOTDIR:
+    case EEXIST:
+        what = QStringLiteral("路径中有同名的文件");
+        break;
+    case ENOSPC:
+        what = QStringLiteral("磁盘空间不足");
+        break;
+    case EROFS:
+        what = QStringLiteral("磁盘只读");
+        break;
+    default:
+        what = QStringLiteral("系统错误");
+        break;
+    }
+    return QStringLiteral("%1（%2）").arg(what, QString::fromLocal8Bit(std::strerror(code)));
 }
 
 QString Trim(const QString& text)

@@ -41,7 +41,7 @@ QString GetExeFolder();
 // Makes sure the folder exists, with every missing parent. Returns true or raises
 // Exception("自动创建“%s”目录失败：%s").
 bool ForceFolder(const QString& folder);
-// The system's text for the last error (errno).
+// The last error (errno) in the operator's words, the system's own text in brackets after them.
 QString SystemErrorText();
 // Trims characters up to and including the blank on both ends and appends "/" unless present.
 QString NormalizeFolder(const QString& text);

@@ -65,8 +65,8 @@ void TestEventGuard::otherExceptionsAreShown()
     Guarded([] { throw std::runtime_error("bad thing"); });
     Guarded([] { throw 42; });
     QCOMPARE(boxes.shown.size(), 2);
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("bad thing."));
-    QCOMPARE(boxes.shown[1].text, QStringLiteral("Unknown exception."));
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("程序内部错误（bad thing）."));
+    QCOMPARE(boxes.shown[1].text, QStringLiteral("程序内部错误（未知异常）."));
 }
 
 void TestEventGuard::bodyRunsOnce()

@@ -157,7 +157,8 @@ void TestHelpers::forceFolderReportsTheReason()
         ForceFolder(folder);
         QFAIL("no exception");
     } catch (const Exception& e) {
-        QCOMPARE(e.message(), QStringLiteral("自动创建“%1”目录失败：Not a directory").arg(folder));
+        QCOMPARE(e.message(),
+            QStringLiteral("自动创建“%1”目录失败：路径中有同名的文件（Not a directory）").arg(folder));
     }
 }
 
