@@ -14,6 +14,37 @@ using Status = WireCodec::Parsed::Status;
 
 const QString BackupDownloadOperation = QStringLiteral("GetBackUpFileServer");
 
+// What went wrong with the socket in the operator's words; the system's English text is kept as a
+// detail for whoever has to look further.
+QString SocketFailure(const QAbstractSocket& socket)
+{
+    QString what;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        what = QStringLiteral("连接被拒绝，后台服务器可能没有运行");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        what = QStringLiteral("后台服务器关闭了连接");
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        what = QStringLiteral("找不到该服务器");
+        break;
+    case QAbstractSocket::SocketAccessError:
+        what = QStringLiteral("没有使用网络的权限");
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        what = QStringLiteral("等待超时");
+        break;
+    case QAbstractSocket::NetworkError:
+        what = QStringLiteral("网络故障");
+        break;
+    default:
+        what = QStringLiteral("网络通信失败");
+        break;
+    }
+    return QStringLiteral("%1（%2）").arg(what, socket.errorString());
+}
+
 } // namespace
 
 class WireClient::Private {
@@ -62,12 +93,13 @@ public:
         call.args = args;
         QByteArray frame;
         QString error;
-        if (!WireCodec::encodeMessage(call, &frame, &error))
-            throw WireError(
-                WireError::Cause::Server, QStringLiteral("%1：参数无法发送（%2）").arg(operation, error));
+        if (!WireCodec::encodeMessage(call, &frame, &error)) {
+            qWarning("WireClient: %s not sent: %s", qUtf8Printable(operation), qUtf8Printable(error));
+            throw WireError(WireError::Cause::Server, QStringLiteral("%1：参数无法发送").arg(operation));
+        }
         if (!send(frame))
             failConnection(
-                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(peer, socket->errorString()));
+                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(peer, SocketFailure(*socket)));
         return call.id;
     }
 
@@ -93,7 +125,9 @@ public:
                 return parsed;
             case Status::BadFrame:
             case Status::BadMessage:
-                failConnection(QStringLiteral("后台服务器 %1 的应答无法识别：%2").arg(peer, parsed.error));
+                qWarning(
+                    "WireClient: bad reply from %s: %s", qUtf8Printable(peer), qUtf8Printable(parsed.error));
+                failConnection(QStringLiteral("后台服务器 %1 的应答无法识别").arg(peer));
             case Status::Incomplete:
                 break;
             }
@@ -106,7 +140,7 @@ public:
                     failConnection(
                         QStringLiteral("后台服务器 %1 在 %2 秒内没有应答").arg(peer).arg(timeoutMs / 1000.0));
                 failConnection(
-                    QStringLiteral("与后台服务器 %1 的连接已断开：%2").arg(peer, socket->errorString()));
+                    QStringLiteral("与后台服务器 %1 的连接已断开：%2").arg(peer, SocketFailure(*socket)));
             }
             buffer.append(socket->readAll());
         }
@@ -157,7 +191,7 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
     if (!d->socket->waitForConnected(int(deadline.remainingTime()))) {
         const QString why = d->socket->error() == QAbstractSocket::SocketTimeoutError
             ? QStringLiteral("在 %1 秒内未能连接").arg(timeoutMs / 1000.0)
-            : d->socket->errorString();
+            : SocketFailure(*d->socket);
         d->close();
         return QStringLiteral("无法连接到后台服务器 %1：%2").arg(d->peer, why);
     }
@@ -171,7 +205,8 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
     WireCodec::encodeMessage(hello, &frame, &error);
     try {
         if (!d->send(frame))
-            d->failConnection(d->socket->errorString());
+            d->failConnection(
+                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(d->peer, SocketFailure(*d->socket)));
         WireCodec::Parsed answer = d->receive(int(std::max<qint64>(1, deadline.remainingTime())));
         if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Welcome)
             return {};
@@ -295,7 +330,7 @@ WireDownload WireClient::download(const QString& backupName, QIODevice& out, int
         if (received != result.announcedSize)
             d->failConnection(QStringLiteral("备份文件“%1”的数据不完整").arg(backupName));
         if (!writeError.isEmpty())
-            throw Exception(QStringLiteral("无法写入备份文件：%1").arg(writeError));
+            throw Exception(QStringLiteral("无法写入备份文件（%1）").arg(writeError));
         result.errorText = m.args.value(1).toString();
         return result;
     }

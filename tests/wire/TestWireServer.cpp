@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
@@ -121,6 +122,8 @@ private slots:
     void silentServerTimesOut();
     void callTimeoutDisconnects();
     void serverKilledMidCallFailsAtOnce();
+    void clientTextsAreChinese_data();
+    void clientTextsAreChinese();
 
 private:
     void logOn(WireClient& client, const QString& db);
@@ -622,6 +625,61 @@ void TestWireServer::serverKilledMidCallFailsAtOnce()
     QVERIFY2(clock.elapsed() < 300 + 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!client.isConnected());
     QVERIFY_THROWS_EXCEPTION(WireError, client.call(QStringLiteral("KeepConnection"), { 0 }));
+}
+
+// The client's own texts name the case in Chinese; the system's English text is only a detail in
+// full-width brackets, and a decoder's complaint stays out of the message.
+void TestWireServer::clientTextsAreChinese_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // null: nobody listens; empty: the server hangs up
+    QTest::addColumn<QString>("pattern");
+    const QString peer = QStringLiteral("127\\.0\\.0\\.1:\\d+");
+    QTest::newRow("refused") << QByteArray()
+                             << QStringLiteral("^无法连接到后台服务器 %1：连接被拒绝，后台服务器可能没有运行"
+                                               "（Connection refused）$")
+                                    .arg(peer);
+    QTest::newRow("closed") << QByteArray("")
+                            << QStringLiteral("^与后台服务器 %1 的连接已断开：后台服务器关闭了连接"
+                                              "（The remote host closed the connection）$")
+                                   .arg(peer);
+    QTest::newRow("garbled") << rawFrame("x", 99)
+                             << QStringLiteral("^后台服务器 %1 的应答无法识别$").arg(peer);
+}
+
+void TestWireServer::clientTextsAreChinese()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, pattern);
+    std::promise<quint16> listening;
+    std::thread server([&] {
+        QTcpServer listener;
+        listener.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(answer.isNull() ? 0 : listener.serverPort());
+        if (answer.isNull() || !listener.waitForNewConnection(5000))
+            return;
+        std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
+        socket->waitForReadyRead(5000);
+        socket->readAll();
+        if (answer.isEmpty()) {
+            socket->disconnectFromHost();
+            socket->waitForDisconnected(5000);
+            return;
+        }
+        socket->write(answer);
+        socket->waitForBytesWritten(5000);
+        socket->waitForDisconnected(5000);
+    });
+    quint16 port = listening.get_future().get();
+    if (port == 0) { // a port nobody listens on
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }
+    WireClient client;
+    const QString error
+        = client.connectToServer(QStringLiteral("127.0.0.1"), port, ServerGuids::defaultGuid(), 5000);
+    server.join();
+    QVERIFY2(QRegularExpression(pattern).match(error).hasMatch(), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestWireServer)
