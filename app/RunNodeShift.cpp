@@ -28,7 +28,13 @@ void ActivateMainWindow(QWidget* window)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
-    window->activateWindow();
+    // An open modal dialog (the log-on, a message box) blocks the window: it is what the operator
+    // must answer, so it goes above it.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = window;
+    front->raise();
+    front->activateWindow();
 }
 
 int RunNodeShift(int argc, char* argv[], const AppParts& parts)

@@ -9,5 +9,6 @@ class QWidget;
 // message loop. Returns the process's exit code.
 int RunNodeShift(int argc, char* argv[], const AppParts& parts);
 
-// Brings the window to the front: restored when minimized, raised and activated.
+// Brings the window to the front, restored when minimized, and activates it; while a modal dialog
+// is open, that dialog is raised above it and activated instead.
 void ActivateMainWindow(QWidget* window);
