@@ -378,7 +378,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event)
     }
     const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
-    EmitClickIfMoved(before);
+    EmitClickIfMoved(before, event->modifiers());
 }
 
 void TStringGrid::keyReleaseEvent(QKeyEvent* event)
@@ -390,10 +390,10 @@ void TStringGrid::keyReleaseEvent(QKeyEvent* event)
     QTableView::keyReleaseEvent(event);
 }
 
-void TStringGrid::EmitClickIfMoved(const QModelIndex& before)
+void TStringGrid::EmitClickIfMoved(const QModelIndex& before, Qt::KeyboardModifiers shift)
 {
     if (currentIndex() != before)
-        emit OnClick();
+        emit OnClick(shift);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event)
@@ -416,7 +416,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
     WithoutCtrl(event, [this](QMouseEvent* e) { QTableView::mouseReleaseEvent(e); });
     if (FSelecting) {
         FSelecting = false;
-        emit OnClick();
+        emit OnClick(event->modifiers());
     }
 }
 

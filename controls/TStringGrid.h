@@ -79,8 +79,9 @@ public:
     void HideEditor();
 
 signals:
-    // The operator clicked a data cell or moved the current cell with the keyboard.
-    void OnClick();
+    // The operator clicked a data cell or moved the current cell with the keyboard; shift holds the
+    // modifiers of that click or key, never a key state remembered from earlier events.
+    void OnClick(Qt::KeyboardModifiers shift);
     void OnDblClick();
     // Modifiers as they stand after the key event (pressing Ctrl reports Ctrl, releasing it not).
     // Setting key to 0 in OnKeyDown keeps the key from the grid; a null character in OnKeyPress
@@ -117,7 +118,7 @@ private:
     void ApplySizes();
     void SetCurrentCell(int col, int row);
     void EnsureCurrentCell();
-    void EmitClickIfMoved(const QModelIndex& before);
+    void EmitClickIfMoved(const QModelIndex& before, Qt::KeyboardModifiers shift);
     void PaintCorner();
 
     TStringGridModel* FModel;

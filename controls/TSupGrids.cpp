@@ -166,7 +166,7 @@ bool TSupGrids::HandleHorzKey(QKeyEvent* event)
     }
     if (target != col) {
         SetCol(target);
-        emit OnClick();
+        emit OnClick(event->modifiers());
     }
     return true;
 }

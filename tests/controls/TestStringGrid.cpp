@@ -45,6 +45,8 @@ private slots:
     void rangeSelection();
     void clickEvents();
     void ctrlClickSelectsOnlyTheRow();
+    void clickCarriesItsOwnModifiers_data();
+    void clickCarriesItsOwnModifiers();
     void keyEventModifiers_data();
     void keyEventModifiers();
     void keyHandlersCanSwallow();
@@ -251,6 +253,40 @@ void TestStringGrid::ctrlClickSelectsOnlyTheRow()
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(grid, 1, 4));
     QCOMPARE(grid.SelectionTop(), 4);
     QCOMPARE(click.count(), 3);
+}
+
+void TestStringGrid::clickCarriesItsOwnModifiers_data()
+{
+    QTest::addColumn<bool>("ctrlWentDown"); // earlier, its release going to another window
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("plain click") << false << false << int(Qt::NoModifier);
+    QTest::newRow("ctrl+click") << false << false << int(Qt::ControlModifier);
+    QTest::newRow("plain click after a lost ctrl release") << true << false << int(Qt::NoModifier);
+    QTest::newRow("down key after a lost ctrl release") << true << true << int(Qt::NoModifier);
+    QTest::newRow("ctrl+down") << false << true << int(Qt::ControlModifier);
+}
+
+void TestStringGrid::clickCarriesItsOwnModifiers()
+{
+    QFETCH(bool, ctrlWentDown);
+    QFETCH(bool, byKey);
+    QFETCH(int, modifiers);
+    TStringGrid grid;
+    grid.SetOptions(grid.Options() | TStringGrid::goRowSelect);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy click(&grid, &TStringGrid::OnClick);
+    if (ctrlWentDown)
+        QTest::keyPress(&grid, Qt::Key_Control, Qt::ControlModifier);
+    const auto shift = Qt::KeyboardModifiers(modifiers);
+    if (byKey)
+        QTest::keyClick(&grid, Qt::Key_Down, shift);
+    else
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, shift, CellCenter(grid, 1, 3));
+    QCOMPARE(click.count(), 1);
+    QCOMPARE(click.first().first().value<Qt::KeyboardModifiers>(), shift);
 }
 
 void TestStringGrid::keyEventModifiers_data()

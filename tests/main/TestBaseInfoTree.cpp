@@ -2,6 +2,7 @@
 #include "ui/main/TBaseInfoTreeModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     void singleExpand_data();
     void singleExpand();
     void selectionLeavesDeletedNodes();
+    void longNamesScrollInsteadOfEliding();
 };
 
 void TestBaseInfoTree::structure()
@@ -183,6 +185,27 @@ void TestBaseInfoTree::selectionLeavesDeletedNodes()
     QVERIFY(!s.model.Restructuring());
     s.model.AddNodes(s.R1, Records(2, QStringLiteral("R1")));
     QVERIFY(view.isExpanded(s.model.IndexOf(s.R1)));
+}
+
+// A class name wider than the tree is shown whole, reached with the horizontal scroll bar.
+void TestBaseInfoTree::longNamesScrollInsteadOfEliding()
+{
+    Sample s;
+    const QString longName = QStringLiteral("五金工具及配件（含进口与国产手动、电动、气动工具）");
+    s.model.AddNode(
+        s.R2, NodeData { {}, longName, QStringLiteral("D"), QStringLiteral("R2") }, TTreeNode::ClosedClass);
+    TBaseInfoTree view;
+    view.SetTreeModel(&s.model);
+    view.resize(160, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetSelected(s.Node(QStringLiteral("C")));
+    view.Expand(s.R2, false);
+    QTRY_VERIFY(view.horizontalScrollBar()->maximum() > 0);
+    const QModelIndex index = s.model.IndexOf(s.R2->Item(1));
+    QCOMPARE(index.data().toString(), longName);
+    QVERIFY(view.visualRect(index).right() - view.visualRect(index).left()
+        >= view.fontMetrics().horizontalAdvance(longName));
 }
 
 QTEST_MAIN(TestBaseInfoTree)

@@ -36,16 +36,14 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
     void logsOnWithoutCategory();
     void failedCreationStillOpens();
     void categoryLayout();
     void classAndRecordNodes();
     void treeKeysAndRightClick();
     void ctrlMarking();
+    void ctrlReleasedElsewhereMarksNothing();
     void sortThenDoubleClickGreenRow();
     void categoryDropsPendingCut();
     void fieldErrorRestoresWindow();
@@ -258,6 +256,30 @@ void TestMainWindow::ctrlMarking()
     QCOMPARE(w().ShownId(), OpenEndId);
     for (int row = 1; row < grid()->RowCount(); ++row)
         QVERIFY(grid()->RowColor(row) != Teal);
+}
+
+// After a paste's confirmation Ctrl goes up while the box has the focus: the grid saw it go down
+// only. A plain click is still a plain click, and the range selected after it is cut whole.
+void TestMainWindow::ctrlReleasedElsewhereMarksNothing()
+{
+    QVERIFY(start());
+    f->ChooseCategory(0);
+    TTreeNode* openEnd = f->ShowPath(OpenEnd);
+    grid()->setFocus();
+    QTest::keyPress(grid(), Qt::Key_Control, Qt::ControlModifier);
+    f->ClickRow(2);
+    QVERIFY(grid()->RowColor(2) != Teal);
+    QTest::keyClick(grid(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid()->SelectionBottom(), 4);
+    for (int row = 1; row < grid()->RowCount(); ++row)
+        QVERIFY(grid()->RowColor(row) != Teal);
+    auto path = [&](int row) {
+        return OpenEnd + u'\\' + w().tvBaseInfoItems->FindChildById(openEnd, f->GridId(row))->Text();
+    };
+    f->PressShortcut(grid(), Qt::Key_C);
+    QVERIFY(w().CutPending());
+    QCOMPARE(w().CutText(), TMoveRules::RangeCutText(path(2), path(4), 3));
 }
 
 void TestMainWindow::sortThenDoubleClickGreenRow()

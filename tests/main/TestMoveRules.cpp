@@ -4,6 +4,7 @@
 
 using Paste = TMoveRules::Paste;
 using CutFrom = TMoveRules::CutFrom;
+using CutKind = TMoveRules::CutKind;
 Q_DECLARE_METATYPE(TMoveRules::Paste)
 Q_DECLARE_METATYPE(TMoveRules::CutFrom)
 Q_DECLARE_METATYPE(QList<TCutEntry>)
@@ -179,6 +180,15 @@ void TestMoveRules::texts_data()
     QTest::newRow("range of two") << TMoveRules::RangeCutText(
         QStringLiteral("R\\r1"), QStringLiteral("R\\r2"), 2)
                                   << QString::fromUtf16(u"“R\\r1” \u2026\u2026 “R\\r2”");
+    // What is left of a cut after a failed paste is named by its first and last entries.
+    const QStringList rest { QStringLiteral("R\\r2"), QStringLiteral("R\\r3") };
+    QTest::newRow("rest of marked rows")
+        << TMoveRules::CutText(CutKind::Marked, rest) << "“R\\r2” ...... “R\\r3”";
+    QTest::newRow("one marked row left")
+        << TMoveRules::CutText(CutKind::Marked, rest.mid(1)) << "“R\\r3” ...... “R\\r3”";
+    QTest::newRow("rest of a range") << TMoveRules::CutText(CutKind::Range, rest)
+                                     << QString::fromUtf16(u"“R\\r2” \u2026\u2026 “R\\r3”");
+    QTest::newRow("one range row left") << TMoveRules::CutText(CutKind::Range, rest.mid(1)) << "“R\\r3”";
     QTest::newRow("confirm sibling")
         << TMoveRules::ConfirmText(Paste::AsSibling, QStringLiteral("“R\\A\\r1”"), QStringLiteral("R\\B"))
         << QString::fromUtf16(

@@ -5,9 +5,12 @@
 #include "ui/main/TBaseInfoTreeModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace DemoGoods;
 using Paste = TMoveRules::Paste;
@@ -48,10 +51,7 @@ class TestMoveWorkflow : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
     void recordFromTreeAsChild();
     void markedRowsAsSibling();
     void rangeAsChild();
@@ -411,8 +411,11 @@ void TestMoveWorkflow::refusedCutKeepsPendingCut()
 void TestMoveWorkflow::failureKeepsTheRestForRetry()
 {
     QVERIFY(start());
-    f->ShowPath(OpenEnd);
+    TTreeNode* openEnd = f->ShowPath(OpenEnd);
     const QStringList ids { f->GridId(1), f->GridId(2), f->GridId(3) };
+    QStringList paths;
+    for (const QString& id : ids)
+        paths.append(Child(OpenEnd, w().tvBaseInfoItems->FindChildById(openEnd, id)));
     f->ClickRow(1, true);
     f->ClickRow(2, true);
     f->ClickRow(3, true);
@@ -441,7 +444,10 @@ void TestMoveWorkflow::failureKeepsTheRestForRetry()
 
     f->Db().Exec(QStringLiteral("UPDATE Goods SET ParId = '%1' WHERE TypeId = '%2'").arg(OpenEndId, ids[1]));
     f->PressShortcut(tree(), Qt::Key_S);
-    QCOMPARE(f->TakeMessages().size(), 1); // the confirmation only
+    // The confirmation only, naming what is left to move.
+    QCOMPARE(f->TakeMessages(),
+        QStringList { TMoveRules::ConfirmText(
+            Paste::AsChild, TMoveRules::MarkedCutText(paths[1], paths[2]), Screwdrivers) });
     QCOMPARE(journal(), ids);
     for (const QString& id : ids)
         QCOMPARE(goods(id).parId, ScrewdriversId);
@@ -544,12 +550,15 @@ void TestMoveWorkflow::noCommandsDuringBatch()
     f->ShowPath(Screwdrivers);
     f->TakeMessages();
     bool tried = false;
+    bool buttonsShowRefusal = false;
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
         if (tried || w().StatusText(2) != TMoveRules::MovedCountText(3))
             return;
         tried = w().Moving();
+        buttonsShowRefusal
+            = !w().btnCut->isEnabled() && !w().btnInsertBrother->isEnabled() && !w().btnAddChild->isEnabled();
         w().acAddChild->trigger();
         w().acInsertBrother->trigger();
         w().acCut->trigger();
@@ -559,6 +568,7 @@ void TestMoveWorkflow::noCommandsDuringBatch()
     f->PressShortcut(tree(), Qt::Key_S);
     watch.stop();
     QVERIFY(tried);
+    QVERIFY(buttonsShowRefusal);
     QCOMPARE(f->TakeMessages().size(), 1); // the one confirmation
     QCOMPARE(journal().size(), 10);
     QCOMPARE(w().TableName(), Table);

@@ -2,12 +2,16 @@
 
 #include "ui/main/TBaseInfoTreeModel.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 
 TBaseInfoTree::TBaseInfoTree(QWidget* parent)
     : QTreeView(parent)
 {
     setHeaderHidden(true);
+    // A long class name widens the column and brings the horizontal scroll bar, instead of "…".
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setIndentation(19);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

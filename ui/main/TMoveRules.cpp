@@ -85,6 +85,21 @@ QString TMoveRules::RangeCutText(const QString& firstPath, const QString& lastPa
     return rows >= 2 ? Quoted(firstPath) + QStringLiteral(" …… ") + Quoted(lastPath) : Quoted(firstPath);
 }
 
+QString TMoveRules::CutText(CutKind kind, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return QString();
+    switch (kind) {
+    case CutKind::Marked:
+        return MarkedCutText(paths.first(), paths.last());
+    case CutKind::Range:
+        return RangeCutText(paths.first(), paths.last(), int(paths.size()));
+    case CutKind::Tree:
+        break;
+    }
+    return TreeCutText(paths.first());
+}
+
 QString TMoveRules::ConfirmCaption()
 {
     return QStringLiteral("数据搬移提示");

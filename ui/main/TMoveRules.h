@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One record of the cut list: its id and the id of its parent when it was cut.
@@ -17,6 +18,8 @@ class TMoveRules {
 public:
     enum class Paste { AsSibling, AsChild };
     enum class CutFrom { Tree, Grid };
+    // Where the records of a cut came from: the tree, marked grid rows, or a range of grid rows.
+    enum class CutKind { Tree, Marked, Range };
 
     static const QString ClassNotSupportedText;
     static const QString ProtectedText;
@@ -46,6 +49,8 @@ public:
     static QString TreeCutText(const QString& path);
     static QString MarkedCutText(const QString& firstPath, const QString& lastPath);
     static QString RangeCutText(const QString& firstPath, const QString& lastPath, int rows);
+    // The description of a cut from the paths of all its records, in cut order.
+    static QString CutText(CutKind kind, const QStringList& paths);
     static QString ConfirmCaption();
     static QString ConfirmText(Paste paste, const QString& cutText, const QString& destinationPath);
     static QString MovedCountText(int count);

@@ -101,12 +101,9 @@ void TfmMain::ConnectEvents()
     });
     connect(tvBaseInfo, &TBaseInfoTree::OnExpansionChanged, this,
         [this](TTreeNode* node) { Guarded([&] { tvBaseInfoGetImageIndex(node); }); });
-    connect(gBaseInfo, &TStringGrid::OnClick, this, [this] { Guarded([this] { gBaseInfoClick(); }); });
+    connect(gBaseInfo, &TStringGrid::OnClick, this,
+        [this](Qt::KeyboardModifiers shift) { Guarded([&] { gBaseInfoClick(shift); }); });
     connect(gBaseInfo, &TStringGrid::OnDblClick, this, [this] { Guarded([this] { gBaseInfoDblClick(); }); });
-    connect(gBaseInfo, &TStringGrid::OnKeyDown, this,
-        [this](int&, Qt::KeyboardModifiers shift) { Guarded([&] { gBaseInfoKeyDown(shift); }); });
-    connect(gBaseInfo, &TStringGrid::OnKeyUp, this,
-        [this](int&, Qt::KeyboardModifiers shift) { Guarded([&] { gBaseInfoKeyUp(shift); }); });
     for (QWidget* owner : { static_cast<QWidget*>(tvBaseInfo), static_cast<QWidget*>(gBaseInfo) }) {
         connect(owner, &QWidget::customContextMenuRequested, this,
             [this, owner](const QPoint& pos) { Guarded([&] { pmEdit->popup(owner->mapToGlobal(pos)); }); });
@@ -296,6 +293,11 @@ void TfmMain::ShowNode(TTreeNode* node)
     const QString id = target->Data.Id;
     if (id != FShownId) {
         FShownId = id;
+        // A node whose query failed (the connection was lost) is asked for again at the next click.
+        auto loadAgain = qScopeGuard([this] {
+            if (!dmMain()->cdsBaseInfo->Active())
+                FShownId.clear();
+        });
         WaitCursor wait;
         ClearGrid();
         FFieldNames = TrimmedList(SysConfig()->GetGridColumnFieldNames(FTableName));
@@ -452,7 +454,9 @@ void TfmMain::tvBaseInfoGetImageIndex(TTreeNode* node)
     tvBaseInfoItems->SetImageIndex(node, picture, picture);
 }
 
-void TfmMain::gBaseInfoClick()
+// Only the click's own Ctrl marks: the grid may have missed Ctrl going up (a message box had the
+// focus), so a remembered key state would mark rows of plain clicks.
+void TfmMain::gBaseInfoClick(Qt::KeyboardModifiers shift)
 {
     TTreeNode* selected = tvBaseInfo->Selected();
     const QString id = gBaseInfo->Cells(IdColumn(), gBaseInfo->Row());
@@ -465,7 +469,7 @@ void TfmMain::gBaseInfoClick()
         if (TTreeNode* node = tvBaseInfoItems->FindChildById(holder, id))
             tvBaseInfo->SetSelected(node);
     }
-    if (FGridShift & Qt::ControlModifier) {
+    if (shift & Qt::ControlModifier) {
         const int row = gBaseInfo->Row();
         gBaseInfo->SetRowColor(row, gBaseInfo->RowColor(row) == MarkedRowColor ? QColor() : MarkedRowColor);
     }
@@ -481,19 +485,9 @@ void TfmMain::gBaseInfoDblClick()
         tvBaseInfoClick();
 }
 
-void TfmMain::gBaseInfoKeyDown(Qt::KeyboardModifiers shift)
-{
-    FGridShift = shift;
-}
-
-void TfmMain::gBaseInfoKeyUp(Qt::KeyboardModifiers shift)
-{
-    FGridShift = shift;
-}
-
 void TfmMain::GridAfterSort()
 {
-    gBaseInfoClick();
+    gBaseInfoClick(Qt::NoModifier);
 }
 
 // Nothing is cut or pasted while a batch of moves runs.
@@ -518,9 +512,9 @@ void TfmMain::acAddChildUpdate()
 // as it was: a paste then moves exactly what the operator cut and saw confirmed.
 void TfmMain::acCutExecute()
 {
-    FGridShift = Qt::NoModifier;
     QList<TCutEntry> cut;
-    QString text;
+    QStringList paths;
+    TMoveRules::CutKind kind = TMoveRules::CutKind::Tree;
     if (focusWidget() == tvBaseInfo) {
         const TTreeNode* node = tvBaseInfo->Selected();
         if (!node)
@@ -533,50 +527,41 @@ void TfmMain::acCutExecute()
             return;
         }
         cut.append({ node->Data.Id, node->Data.ParId });
-        text = TMoveRules::TreeCutText(NodePath(node));
-    } else if (!CutMarkedRows(cut, text)) {
-        CutRange(cut, text);
+        paths.append(NodePath(node));
+    } else if (CutMarkedRows(cut, paths)) {
+        kind = TMoveRules::CutKind::Marked;
+    } else {
+        CutRange(cut, paths);
+        kind = TMoveRules::CutKind::Range;
     }
     WriteCut(cut);
-    FCutText = text;
+    FCutKind = kind;
+    FCutPaths = paths;
+    FCutText = TMoveRules::CutText(kind, paths);
     SetStatusText(2, QString());
     FCutPending = true;
 }
 
 // Every marked row and the top row of the selection, in grid order. False when no row is marked.
-bool TfmMain::CutMarkedRows(QList<TCutEntry>& cut, QString& text)
+bool TfmMain::CutMarkedRows(QList<TCutEntry>& cut, QStringList& paths)
 {
     bool marked = false;
-    QString firstPath, lastPath;
     const int top = gBaseInfo->SelectionTop();
     for (int row = 1; row < gBaseInfo->RowCount(); ++row) {
         const bool isMarked = gBaseInfo->RowColor(row) == MarkedRowColor;
         marked = marked || isMarked;
-        if (!isMarked && row != top)
-            continue;
-        const QString path = NodePath(CutGridRow(row, cut));
-        if (cut.size() == 1)
-            firstPath = path;
-        lastPath = path;
+        if (isMarked || row == top)
+            paths.append(NodePath(CutGridRow(row, cut)));
     }
-    if (marked)
-        text = TMoveRules::MarkedCutText(firstPath, lastPath);
     return marked;
 }
 
-void TfmMain::CutRange(QList<TCutEntry>& cut, QString& text)
+void TfmMain::CutRange(QList<TCutEntry>& cut, QStringList& paths)
 {
     cut.clear();
-    const int top = gBaseInfo->SelectionTop();
-    const int bottom = gBaseInfo->SelectionBottom();
-    QString firstPath, lastPath;
-    for (int row = top; row <= bottom; ++row) {
-        const QString path = NodePath(CutGridRow(row, cut));
-        if (row == top)
-            firstPath = path;
-        lastPath = path;
-    }
-    text = TMoveRules::RangeCutText(firstPath, lastPath, bottom - top + 1);
+    paths.clear();
+    for (int row = gBaseInfo->SelectionTop(); row <= gBaseInfo->SelectionBottom(); ++row)
+        paths.append(NodePath(CutGridRow(row, cut)));
 }
 
 // Takes one grid row into the cut, or refuses the whole cut (silent abort after the message).
@@ -682,12 +667,16 @@ void TfmMain::MoveCut(TMoveRules::Paste paste, const QString& newParId, int dest
     QString lastOldParId;
     {
         const QScopedValueRollback<bool> moving(FMoving, true);
+        UpdateActions(); // the loop below never idles: the buttons must show now that they refuse
         for (int i = 0; i < cut.size(); ++i) {
             try {
                 dmMain()->MoveBaseInfoNode(FTableName, cut[i].Id, cut[i].ParId, newParId, level);
             } catch (...) {
-                if (i > 0)
+                if (i > 0) {
                     WriteCut(cut.mid(i));
+                    FCutPaths = FCutPaths.mid(i);
+                    FCutText = TMoveRules::CutText(FCutKind, FCutPaths); // the next confirmation's
+                }
                 throw;
             }
             ShowMovedCount(i + 1);

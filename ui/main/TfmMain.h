@@ -41,10 +41,8 @@ public:
     void tvBaseInfoKeyUp();
     void tvBaseInfoMouseDown(Qt::MouseButton button, const QPoint& pos);
     void tvBaseInfoGetImageIndex(TTreeNode* node);
-    void gBaseInfoClick();
+    void gBaseInfoClick(Qt::KeyboardModifiers shift);
     void gBaseInfoDblClick();
-    void gBaseInfoKeyDown(Qt::KeyboardModifiers shift);
-    void gBaseInfoKeyUp(Qt::KeyboardModifiers shift);
     void acCutUpdate();
     void acInsertBrotherUpdate();
     void acAddChildUpdate();
@@ -84,8 +82,8 @@ private:
     std::optional<int> SelectedLevel() const;
 
     // Move workflow.
-    bool CutMarkedRows(QList<TCutEntry>& cut, QString& text);
-    void CutRange(QList<TCutEntry>& cut, QString& text);
+    bool CutMarkedRows(QList<TCutEntry>& cut, QStringList& paths);
+    void CutRange(QList<TCutEntry>& cut, QStringList& paths);
     TTreeNode* CutGridRow(int row, QList<TCutEntry>& cut);
     QList<TCutEntry> ReadCut() const;
     void WriteCut(const QList<TCutEntry>& cut);
@@ -108,9 +106,11 @@ private:
     int FMaxLevel = 0;
     QString FShownId;
     QPersistentModelIndex FLastShownNode;
-    Qt::KeyboardModifiers FGridShift;
     bool FCutPending = false;
     QString FCutText;
+    // How the entries of gCut were cut and their node paths then: what the confirmation names.
+    TMoveRules::CutKind FCutKind = TMoveRules::CutKind::Tree;
+    QStringList FCutPaths;
     bool FMoving = false;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.
