@@ -5,6 +5,7 @@
 #include "common/TfmStatus.h"
 #include "common/ktNetUtils.h"
 #include "config/TSysConfig.h"
+#include "data/AppServerLogOn.h"
 #include "data/IniValue.h"
 #include "data/ProcParamPacking.h"
 #include "wire/ServerGuids.h"
@@ -189,6 +190,7 @@ void TdmMain::QueryBaseInfo(const QString& sql)
         throw;
     } catch (const Exception& e) {
         ShowErrorFmt(QStringLiteral("基本信息查询失败：%s\r(%s)"), { e.message(), sql });
+        OfferReconnectIfLost(*this);
         Abort();
     }
 }
@@ -219,6 +221,7 @@ void TdmMain::MoveBaseInfoNode(const QString& tableName, const QString& oldId, c
         throw;
     } catch (const Exception& e) {
         ShowErrorFmt(QStringLiteral("数据搬移出错：%s"), { e.message() });
+        OfferReconnectIfLost(*this);
         Abort();
     }
 }

@@ -116,12 +116,12 @@ bool MainFixture::LogOnDataModule(QString* error)
     return true;
 }
 
-bool MainFixture::RestartServer(QString* error)
+bool MainFixture::RestartServer(QString* error, bool logOnAgain)
 {
     if (!FServer.restart({}, error))
         return false;
     WriteServerConfig();
-    return LogOnDataModule(error);
+    return !logOnAgain || LogOnDataModule(error);
 }
 
 QStringList MainFixture::TakeMessages()

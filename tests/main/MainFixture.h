@@ -31,8 +31,9 @@ public:
     ~MainFixture();
 
     bool Start(const Options& options, QString* error);
-    // After the server was killed or stopped: starts it again and logs the data module on anew.
-    bool RestartServer(QString* error);
+    // After the server was killed or stopped: starts it again (on another port, which CONFIG.CFG
+    // then names) and, unless told otherwise, logs the data module on anew.
+    bool RestartServer(QString* error, bool logOnAgain = true);
 
     TfmMain& Window() { return *FWindow; }
     TdmMain& Dm() { return *FDm; }

@@ -476,15 +476,20 @@ void TestMoveWorkflow::classBelowItsOwnDescendant()
     QVERIFY(storeIsConsistent());
 }
 
-// The server dies after five records of forty: one error, the window goes on working, and once
-// the server is back the next paste moves the other thirty-five.
+// The server dies after five records of forty: the error, and the offer to reconnect, declined.
+// Each later call that finds the connection gone offers again; once the server is back, accepting
+// logs on to the same account set without a new backup, keeps the cut and retries nothing, and
+// the next paste moves the other thirty-five.
 void TestMoveWorkflow::serverKilledMidBatch()
 {
     QVERIFY(start());
-    f->ShowPath(OpenEnd);
+    TTreeNode* openEnd = f->ShowPath(OpenEnd);
     QStringList ids;
     for (int row = 1; row <= 40; ++row)
         ids.append(f->GridId(row));
+    auto path
+        = [&](const QString& id) { return Child(OpenEnd, w().tvBaseInfoItems->FindChildById(openEnd, id)); };
+    const QString restText = TMoveRules::RangeCutText(path(ids[5]), path(ids[39]), 35);
     f->ClickRow(1);
     f->ShiftClickRow(40);
     f->PressShortcut(grid(), Qt::Key_C);
@@ -504,14 +509,21 @@ void TestMoveWorkflow::serverKilledMidBatch()
         killed = true;
     });
     watch.start();
+    f->Messages().answers = { true, true, false }; // confirmation, error box, no reconnection yet
     f->PressShortcut(tree(), Qt::Key_S);
     watch.stop();
     QVERIFY(killed);
     QVERIFY(closeRefused);
 
+    const QRegularExpression chineseWithDetail(QStringLiteral("^[^A-Za-z]*（[^（）]*）$"));
     QStringList shown = f->TakeMessages();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[1].startsWith(QStringLiteral("数据搬移出错：")), qPrintable(shown[1]));
+    QCOMPARE(shown.size(), 3);
+    QVERIFY2(shown[1].startsWith(QStringLiteral("数据搬移出错：与后台服务器 ")), qPrintable(shown[1]));
+    QVERIFY2(chineseWithDetail.match(shown[1].section(u' ', 2)).hasMatch(), qPrintable(shown[1]));
+    const MessageRequest offer = f->Messages().shown.last();
+    QCOMPARE(offer.caption, QStringLiteral("连接已断开"));
+    QCOMPARE(offer.buttons, MessageButtons::YesNo);
+    QVERIFY2(offer.text.contains(QStringLiteral("“ZT001”")), qPrintable(offer.text));
     QCOMPARE(journal(), ids.mid(0, 5));
     QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(5));
     QCOMPARE(w().StatusText(1), QString());
@@ -519,18 +531,40 @@ void TestMoveWorkflow::serverKilledMidBatch()
     QVERIFY(w().CutPending());
     QVERIFY(w().isVisible());
 
-    // Without a server a node shows the query failure and the window stays usable.
+    // Without a server a node shows the query failure and the offer; the attempt fails and says so.
     f->ClickNode(f->Node(Pliers));
     shown = f->TakeMessages();
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.size(), 3);
     QVERIFY2(shown[0].startsWith(QStringLiteral("基本信息查询失败：")), qPrintable(shown[0]));
+    QCOMPARE(f->Messages().shown[f->Messages().shown.size() - 2].caption, offer.caption);
+    QVERIFY2(
+        shown[2].startsWith(QStringLiteral("重新连接失败：无法连接到后台服务器 ")), qPrintable(shown[2]));
+    QVERIFY2(chineseWithDetail.match(shown[2].section(u' ', 1)).hasMatch(), qPrintable(shown[2]));
     QCOMPARE(grid()->RowCount(), 2);
+    QVERIFY(!f->Dm().cnNet->Connected());
 
     QString error;
-    QVERIFY2(f->RestartServer(&error), qPrintable(error));
+    QVERIFY2(f->RestartServer(&error, false), qPrintable(error));
+    const QDir serverBackups(f->Server().dataDir() + QStringLiteral("/backup"));
+    const QStringList backups = serverBackups.entryList(QDir::Files);
+    f->ClickNode(f->Node(Pliers));
+    shown = f->TakeMessages();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[2], QStringLiteral("已重新连接到后台服务器“127.0.0.1”，账套“ZT001”。"));
+    QVERIFY(f->Dm().cnNet->Connected());
+    QCOMPARE(f->Dm().FDBName, QStringLiteral("ZT001"));
+    QCOMPARE(serverBackups.entryList(QDir::Files), backups);
+    QCOMPARE(journal(), ids.mid(0, 5)); // nothing retried
+    QVERIFY(w().CutPending());
+    f->ClickNode(f->Node(Pliers)); // the node that failed to load loads now
+    QVERIFY(f->TakeMessages().isEmpty());
+    QCOMPARE(w().ShownId(), f->Node(Pliers)->Data.Id);
+    QVERIFY(!f->GridId(1).isEmpty());
+
     f->ShowPath(Screwdrivers);
     f->PressShortcut(tree(), Qt::Key_S);
-    QCOMPARE(f->TakeMessages().size(), 1);
+    QCOMPARE(
+        f->TakeMessages(), QStringList { TMoveRules::ConfirmText(Paste::AsChild, restText, Screwdrivers) });
     QCOMPARE(journal(), ids);
     for (const QString& id : ids)
         QCOMPARE(goods(id).parId, ScrewdriversId);

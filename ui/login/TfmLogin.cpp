@@ -5,15 +5,14 @@
 #include "common/Exception.h"
 #include "common/Helpers.h"
 #include "common/MessagePresenter.h"
-#include "common/ktNetUtils.h"
 #include "config/TktIni.h"
 #include "controls/TSupGrids.h"
+#include "data/AppServerLogOn.h"
 #include "data/TdmMain.h"
 #include "ui/login/SystemDrive.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,36 +105,6 @@ QLineEdit* NewEdit(QWidget* parent, const QString& name, const QRect& geometry)
     edit->setObjectName(name);
     edit->setGeometry(geometry);
     return edit;
-}
-
-// The application server answers its log-on calls with a variant that must read as a boolean.
-bool VariantToBool(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toDouble() != 0;
-    case QMetaType::QString: {
-        const QString text = Trim(value.toString());
-        int number = 0;
-        if (SameText(text, QStringLiteral("True")))
-            return true;
-        if (SameText(text, QStringLiteral("False")))
-            return false;
-        if (TryStrToInt(text, number))
-            return number != 0;
-        break;
-    }
-    default:
-        break;
-    }
-    const QString type = value.isNull() ? QStringLiteral("Null") : QString::fromLatin1(value.typeName());
-    throw Exception(QStringLiteral("Could not convert variant of type (%1) into type (Boolean)").arg(type));
 }
 
 QVariant CallAppServer(const QString& name, QVariantList args)
@@ -354,7 +323,7 @@ bool TfmLogin::ConnectAppServer()
         return true;
     if (!cn->Connected())
         OpenConnection();
-    FLoggedOn = LogOnToAppServer();
+    FLoggedOn = LogOnToAppServer(*cn);
     return FLoggedOn;
 }
 
@@ -378,22 +347,6 @@ void TfmLogin::OpenConnection()
     if (!cn->Connected())
         throw Exception(ConnectFailedText);
     dm->FServerName = serverName;
-}
-
-bool TfmLogin::LogOnToAppServer()
-{
-    CallAppServer(QStringLiteral("KeepConnection"), { 0 });
-    QString computerName;
-    QString address;
-    try {
-        computerName = GetLocalComputerName();
-        address = GetLocalIPAddress();
-    } catch (...) {
-        // the server is told what could be found
-    }
-    if (!VariantToBool(CallAppServer(QStringLiteral("ConnectDb"), { computerName, address })))
-        return false;
-    return VariantToBool(CallAppServer(QStringLiteral("ChangeDb"), { QStringLiteral("master") }));
 }
 
 void TfmLogin::LoadAccountSets()
@@ -494,15 +447,6 @@ void TfmLogin::btnSelectClick()
     }
     KtIni()->WriteString(NS::Section, NS::BackupDir, folder);
     accept();
-}
-
-QString TfmLogin::GetLocalIPAddress()
-{
-    try {
-        return ResolveHostAddress(QHostInfo::localHostName());
-    } catch (...) {
-        return QStringLiteral("127.0.0.1");
-    }
 }
 
 bool TfmLogin::IsIPAddress(const QString& text)

@@ -20,8 +20,6 @@ public:
     explicit TfmLogin(QWidget* parent = nullptr);
     ~TfmLogin() override;
 
-    // The workstation's IPv4 address: the first the resolver gives for the host name, else 127.0.0.1.
-    static QString GetLocalIPAddress();
     // Decimal digits and full stops only, exactly three full stops.
     static bool IsIPAddress(const QString& text);
 
@@ -67,8 +65,6 @@ private:
     bool ConnectAppServer();
     // Opens cnNet to the typed server; any failure becomes the "cannot connect" error.
     void OpenConnection();
-    // KeepConnection, ConnectDb and ChangeDb("master") on the open connection.
-    bool LogOnToAppServer();
     void LoadAccountSets();
     void FetchAccountSets(QStringList& list);
     void ClearAccountSetGrid();
