@@ -214,6 +214,14 @@ void TestLoginDialog::enterInServerNameMovesToCancelThenCancels()
     QTest::keyClick(d.edServerName, Qt::Key_Return);
     QCOMPARE(FocusName(), QStringLiteral("btnCancel"));
     QCOMPARE(d.edServerName->text(), QStringLiteral("127.0.0.1"));
+    // The focused button shows it, as after Tab: the next Enter ends the program.
+    const QImage framed = d.btnCancel->grab().toImage();
+    d.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage plain = d.btnCancel->grab().toImage();
+    QVERIFY(framed != plain);
+    QTest::keyClick(d.btnCancel, Qt::Key_Tab);
+    QTest::keyClick(d.btnConn, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(d.btnCancel->grab().toImage(), framed);
     QVERIFY(d.isVisible());
     QTest::keyClick(d.btnCancel, Qt::Key_Return);
     QVERIFY(!d.isVisible());

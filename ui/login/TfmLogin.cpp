@@ -277,6 +277,10 @@ void TfmLogin::EditKeyPress(QLineEdit*, QChar& key)
         return;
     key = QChar();
     focusNextPrevChild(true); // as Tab would
+    // Qt draws the focus frame only after a real Tab key; without it the next Enter that cancels
+    // the dialog would come as a surprise.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    focusWidget()->update();
 }
 
 void TfmLogin::btnConnClick()
