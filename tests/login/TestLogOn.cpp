@@ -85,6 +85,8 @@ private slots:
     void backupSwitchedOff();
     void backupRuns();
     void failedBackupEndsLogOn();
+    void folderOfferedInTheHomeIsMadeByTheBackup_data();
+    void folderOfferedInTheHomeIsMadeByTheBackup();
 
 private:
     // Connects, chooses the second account set and the test's backup folder.
@@ -227,6 +229,54 @@ void TestLogOn::failedBackupEndsLogOn()
     QVERIFY2(messages.shown[1].text.startsWith(QStringLiteral("备份到“ZT002-")),
         qPrintable(messages.shown[1].text));
     QCOMPARE(Files(FFolder.path()), QStringList());
+}
+
+void TestLogOn::folderOfferedInTheHomeIsMadeByTheBackup_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("backup on") << true;
+    QTest::newRow("backup off") << false;
+}
+
+// With no folder stored, a folder in the home is offered; the dialog takes it although it does
+// not exist yet, and only a backup makes it.
+void TestLogOn::folderOfferedInTheHomeIsMadeByTheBackup()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows offers d:\\");
+#endif
+    QFETCH(bool, backup);
+    if (!backup)
+        F.settings().WriteString(NS::Section, NS::BackupDB, QStringLiteral("0"));
+    const QByteArray home = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+    qputenv("HOME", QFile::encodeName(FFolder.path()));
+    const QString offered = FFolder.filePath(QStringLiteral("NodeShift-backups"));
+    QDir(offered).removeRecursively();
+    QString shown;
+    bool madeEarly = true;
+    bool ran = false;
+
+    const bool result = RunLogOn(
+        [&](TfmLogin& d) {
+            shown = d.edBackupDir->text();
+            d.btnConn->click();
+            d.gProfile->SetRow(3); // not the account set other tests back up within the same second
+            d.btnSelect->click();
+            madeEarly = QFileInfo::exists(offered);
+        },
+        &ran);
+
+    QVERIFY(ran);
+    QCOMPARE(shown, offered);
+    QVERIFY(!madeEarly);
+    QVERIFY(result);
+    QCOMPARE(F.messages().shown.size(), 1); // the notice
+    QCOMPARE(F.setting(NS::BackupDir), offered);
+    QCOMPARE(QFileInfo(offered).isDir(), backup);
+    if (backup)
+        QCOMPARE(Files(offered).size(), 1);
+    QDir(offered).removeRecursively();
 }
 
 QTEST_MAIN(TestLogOn)

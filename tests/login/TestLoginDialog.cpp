@@ -5,6 +5,7 @@
 #include "ui/login/TfmLogin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -152,8 +153,12 @@ void TestLoginDialog::startsCollapsedWithTheStoredValues_data()
     QTest::addColumn<QString>("storedFolder");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("nothing stored: the defaults") << QString() << QString() << "127.0.0.1"
-                                                  << "d:\\";
+#ifdef Q_OS_WIN
+    const QString offeredFolder = QStringLiteral("d:\\");
+#else
+    const QString offeredFolder = QDir::homePath() + QStringLiteral("/NodeShift-backups"); // made later
+#endif
+    QTest::newRow("nothing stored: the defaults") << QString() << QString() << "127.0.0.1" << offeredFolder;
     QTest::newRow("stored choices") << "srv01"
                                     << "/srv/备份"
                                     << "srv01"

@@ -1,5 +1,7 @@
 #include "ui/login/LogOn.h"
 
+#include "common/Exception.h"
+#include "common/Helpers.h"
 #include "common/MessagePresenter.h"
 #include "config/TktIni.h"
 #include "data/TdmMain.h"
@@ -33,5 +35,12 @@ bool LogOn()
         { QStringLiteral("重要提示"), PreUseNotice(), MessageIcon::Warning, MessageButtons::Ok });
     if (!KtIni()->ReadBool(NS::Section, NS::BackupDB, NS::DefaultBackupDB))
         return true;
-    return dmMain()->BackupAccountSet(dialog.edBackupDir->text());
+    const QString folder = dialog.edBackupDir->text();
+    try {
+        ForceFolder(folder); // the folder offered in the home is made only now
+    } catch (const Exception& e) {
+        ShowErrorFmt(QStringLiteral("备份到“%s”失败：%s"), { folder, e.message() });
+        return false;
+    }
+    return dmMain()->BackupAccountSet(folder);
 }

@@ -9,8 +9,10 @@
 #include "controls/TSupGrids.h"
 #include "data/AppServerLogOn.h"
 #include "data/TdmMain.h"
+#include "ui/login/BackupFolder.h"
 #include "ui/login/SystemDrive.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -210,7 +212,7 @@ void TfmLogin::FormCreate()
     edBackupDir->installEventFilter(this); // EditEnter, EditExit
 
     edServerName->setText(KtIni()->ReadString(NS::Section, NS::ServerName, NS::DefaultServerName));
-    edBackupDir->setText(KtIni()->ReadString(NS::Section, NS::BackupDir, NS::DefaultBackupDir));
+    edBackupDir->setText(KtIni()->ReadString(NS::Section, NS::BackupDir, OfferedBackupFolder()));
 
     gProfile->SortEnabled = false;
     edServerName->setFocus();
@@ -441,11 +443,14 @@ void TfmLogin::btnSelectClick()
         ShowKindMessage(EmptyFolderText, QStringLiteral("错误"), 2);
         return;
     }
-    if (!QFileInfo(folder).isDir()) {
+    // The folder offered in the home is made by the backup; until then the home stands for it.
+    const bool madeByBackup = !QFileInfo(folder).isDir() && folder == HomeBackupFolder();
+    if (!madeByBackup && !QFileInfo(folder).isDir()) {
         ShowKindMessage(MissingFolderText, QStringLiteral("错误"), 2);
         return;
     }
-    if (IsOnSystemDrive(folder) && AskYesNo(QStringLiteral("警告"), SystemDriveText)) {
+    if (IsOnSystemDrive(madeByBackup ? QDir::homePath() : folder)
+        && AskYesNo(QStringLiteral("警告"), SystemDriveText)) {
         edBackupDir->setFocus();
         return;
     }
