@@ -67,6 +67,7 @@ private slots:
     void startsCollapsedWithTheStoredValues_data();
     void startsCollapsedWithTheStoredValues();
     void tabOrderAndEditColours();
+    void labelTextIsNotCoveredOrCut();
     void enterInServerNameMovesToCancelThenCancels();
     void isIPAddress_data();
     void isIPAddress();
@@ -211,6 +212,38 @@ void TestLoginDialog::tabOrderAndEditColours()
     QCOMPARE(visited, expected);
     QVERIFY(!IsAqua(d.edBackupDir));
     QVERIFY(IsAqua(d.edServerName));
+}
+
+// Every label's text, as drawn, stays inside the label and clear of the controls and texts beside
+// it.
+void TestLoginDialog::labelTextIsNotCoveredOrCut()
+{
+    TfmLogin& d = ShowDialog();
+    Connect();
+    // Where a label's text is drawn, in its parent: from the left, centred vertically.
+    auto ink = [](const QLabel* label) {
+        const QFontMetrics metrics(label->font());
+        return metrics.tightBoundingRect(label->text())
+            .translated(0, (label->height() - metrics.height()) / 2 + metrics.ascent())
+            .translated(label->pos());
+    };
+    const QList<QLabel*> labels = d.findChildren<QLabel*>();
+    QVERIFY(labels.size() >= 4);
+    for (const QLabel* label : labels) {
+        if (label->text().isEmpty())
+            continue;
+        const QRect text = ink(label);
+        QVERIFY2(label->geometry().contains(text), qPrintable(label->objectName()));
+        for (const QWidget* neighbour : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (neighbour == label || !neighbour->isVisible())
+                continue;
+            const auto* other = qobject_cast<const QLabel*>(neighbour);
+            const QRect taken = other ? ink(other) : neighbour->geometry();
+            // at least one pixel apart: text touching a box's frame reads as cut
+            QVERIFY2(!taken.intersects(text.adjusted(-1, -1, 1, 1)),
+                qPrintable(label->objectName() + u'/' + neighbour->objectName()));
+        }
+    }
 }
 
 void TestLoginDialog::enterInServerNameMovesToCancelThenCancels()

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+#include <limits>
 
 namespace NS = NodeShiftSettings;
 
@@ -62,11 +63,17 @@ QPixmap DatabasePicture()
     return picture;
 }
 
-// The font of the label, made smaller until its text fits the label's width.
-void FitText(QLabel* label)
+// The font of the label, made smaller until its text fits the width and, drawn from the label's
+// top, ends a pixel above height: Chinese glyphs at 12 px outgrow some rooms of the design.
+void FitText(QLabel* label, int width, int height = std::numeric_limits<int>::max())
 {
     QFont font = label->font();
-    while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+    auto fits = [&] {
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(label->text()) <= width
+            && metrics.ascent() + metrics.tightBoundingRect(label->text()).bottom() + 2 <= height;
+    };
+    while (font.pixelSize() > 9 && !fits())
         font.setPixelSize(font.pixelSize() - 1);
     label->setFont(font);
 }
@@ -198,7 +205,9 @@ void TfmLogin::SetTabOrder()
 void TfmLogin::FormCreate()
 {
     lbHint->setText(HintText);
-    FitText(lbHint); // at 12 px the text is wider than its label in most CJK fonts
+    FitText(lbHint, lbHint->width()); // at 12 px the text is wider than its label in most CJK fonts
+    FitText(Label5, Panel1->width() - 2 * Label5->x(), edBackupDir->y() - Label5->y());
+    Label5->adjustSize();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
