@@ -1,5 +1,6 @@
-// Saves the log-on dialog collapsed and expanded with its account-set list:
-//   login_screenshots <collapsed.png> <expanded.png>   (NS_BKSVR names the server program)
+// Saves the log-on dialog collapsed, expanded with its account-set list, and with the focus moved
+// to 放弃 by Enter in the server-name box:
+//   login_screenshots <collapsed.png> <expanded.png> <enter.png>   (NS_BKSVR names the server program)
 #include "tests/login/LoginFixture.h"
 #include "ui/login/TfmLogin.h"
 
@@ -12,8 +13,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: login_screenshots <collapsed.png> <expanded.png>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: login_screenshots <collapsed.png> <expanded.png> <enter.png>\n");
         return 2;
     }
     LoginFixture fixture;
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
 
     TfmLogin dialog;
     dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
+    dialog.activateWindow(); // no window manager does it under Xvfb
+    if (!QTest::qWaitForWindowActive(&dialog))
         return 1;
     QTest::qWait(200);
     bool saved = dialog.grab().save(QString::fromLocal8Bit(argv[1]));
@@ -38,6 +40,11 @@ int main(int argc, char** argv)
     dialog.btnConn->click();
     QTest::qWait(200);
     saved = dialog.grab().save(QString::fromLocal8Bit(argv[2])) && saved;
+
+    dialog.edServerName->setFocus();
+    QTest::keyClick(dialog.edServerName, Qt::Key_Return);
+    QTest::qWait(200);
+    saved = dialog.grab().save(QString::fromLocal8Bit(argv[3])) && saved;
     const bool quiet = fixture.messages().shown.isEmpty();
     fixture.clear();
     return saved && quiet ? 0 : 1;

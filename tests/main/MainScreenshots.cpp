@@ -1,5 +1,6 @@
 // Pictures of the main window for a reviewer; not a test. Run under xvfb-run with NS_BKSVR set:
-//   main_screenshots <folder>   saves main-category.png, main-confirm.png and main-moved.png there.
+//   main_screenshots <folder>   saves main-category.png, main-confirm.png, main-moving.png and
+//   main-moved.png there. One class of the demo gets a long name, to show the tree's scroll bar.
 #include "controls/TSupGrids.h"
 #include "tests/main/DemoGoods.h"
 #include "tests/main/MainFixture.h"
@@ -34,7 +35,16 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]) + u'/';
     MainFixture f;
     QString error;
-    if (!f.Start({}, &error)) {
+    MainFixture::Options options;
+    options.prepareData = [](const QString& dataDir, QString* error) {
+        AccountSetFile db(dataDir + QStringLiteral("/ZT001.db"));
+        db.Exec(QStringLiteral("UPDATE Goods SET FullName = '梅花扳手（公制与英制，含双头、单头及加长型）' "
+                               "WHERE TypeId = '%1'")
+                    .arg(RingWrenchesId));
+        *error = db.Error();
+        return error->isEmpty();
+    };
+    if (!f.Start(options, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -67,6 +77,16 @@ int main(int argc, char** argv)
         if (box)
             box->button(QMessageBox::Yes)->click();
     });
+    // While the batch runs, the buttons show that they refuse.
+    QTimer moving;
+    moving.setInterval(0);
+    QObject::connect(&moving, &QTimer::timeout, [&] {
+        if (w.StatusText(2) != QStringLiteral("已搬移 1 条记录"))
+            return;
+        moving.stop();
+        saved = SaveScreen(folder + QStringLiteral("main-moving.png")) && saved;
+    });
+    moving.start();
     f.PressShortcut(w.tvBaseInfo, Qt::Key_S);
     SetMessagePresenter(&f.Messages());
     QTest::qWait(300);
