@@ -41,7 +41,7 @@ QString ResolveHostAddress(const QString& host)
     }
     const QString reason
         = info.error() == QHostInfo::NoError ? QStringLiteral("Host not found") : info.errorString();
-    throw Exception(QStringLiteral("Socket error: %1 (%2)").arg(reason, host));
+    throw Exception(QStringLiteral("找不到服务器“%1”（%2）").arg(host, reason));
 }
 
 QString GetLocalComputerName()

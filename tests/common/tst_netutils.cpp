@@ -47,7 +47,8 @@ void TestNetUtils::resolveRaisesForUnknownName()
         ResolveHostAddress(UnknownHost);
         QFAIL("no exception");
     } catch (const Exception& e) {
-        QVERIFY2(e.message().contains(UnknownHost), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(QStringLiteral("找不到服务器“%1”（").arg(UnknownHost)),
+            qPrintable(e.message()));
     }
 }
 
