@@ -67,6 +67,9 @@ int ServerCommand::run(const QStringList& arguments)
         return 2;
     }
     switch (options.mode) {
+    case ServerOptions::Mode::Help:
+        QTextStream(stdout) << ServerOptions::usage();
+        return 0;
     case ServerOptions::Mode::Check: {
         QTextStream out(stdout);
         return HierarchyCheck::checkAll(options.dir, out);

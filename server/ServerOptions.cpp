@@ -43,6 +43,7 @@ QString ServerOptions::usage()
         "                        [--input-mb %4]\n"
         "       bksvr --check DIR\n"
         "       bksvr --init-demo DIR [--goods N]\n"
+        "       bksvr --help\n"
         "limits while serving (defaults shown):\n"
         "  --max-per-address  sessions at once from one client address\n"
         "  --hello-seconds    time a new connection has to open its session\n"
@@ -57,6 +58,10 @@ QString ServerOptions::usage()
 bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, QString* error)
 {
     *options = ServerOptions();
+    if (arguments == QStringList { QStringLiteral("--help") }) {
+        options->mode = Mode::Help;
+        return true;
+    }
     QStringList given; // options seen, to check they belong to the mode
     bool haveMode = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {

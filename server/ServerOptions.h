@@ -11,8 +11,9 @@
 //   bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...] [limits]
 //   bksvr --check DIR
 //   bksvr --init-demo DIR [--goods N]
+//   bksvr --help
 struct ServerOptions {
-    enum class Mode { Serve, Check, InitDemo };
+    enum class Mode { Serve, Check, InitDemo, Help };
 
     Mode mode = Mode::Serve;
     QString dir;

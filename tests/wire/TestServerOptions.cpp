@@ -39,6 +39,7 @@ void TestServerOptions::accepted_data()
         << int(ServerOptions::Mode::Serve) << 0 << true << 2 << 0;
     QTest::newRow("check") << argv({ "--check", "/d" }) << int(ServerOptions::Mode::Check) << 211 << false
                            << 0 << 0;
+    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0;
     QTest::newRow("demo of 100,000 goods")
         << argv({ "--init-demo", "/d", "--goods", "100000" }) << int(ServerOptions::Mode::InitDemo) << 211
         << false << 0 << 100000;
@@ -56,7 +57,8 @@ void TestServerOptions::accepted()
     QFETCH(int, allowed);
     QFETCH(int, goods);
     QCOMPARE(int(options.mode), mode);
-    QCOMPARE(options.dir, QStringLiteral("/d"));
+    if (options.mode != ServerOptions::Mode::Help)
+        QCOMPARE(options.dir, QStringLiteral("/d"));
     QCOMPARE(int(options.port), port);
     QCOMPARE(options.multi, multi);
     QCOMPARE(int(options.allowed.size()), allowed);
@@ -84,6 +86,7 @@ void TestServerOptions::refused_data()
     QTest::newRow("no query time") << argv({ "--data", "/d", "--query-seconds", "0" });
     QTest::newRow("input budget below two frames") << argv({ "--data", "/d", "--input-mb", "7" });
     QTest::newRow("opening time not a number") << argv({ "--data", "/d", "--hello-seconds", "5s" });
+    QTest::newRow("help with more") << argv({ "--help", "--data", "/d" });
     QTest::newRow("per-address limit while checking") << argv({ "--check", "/d", "--max-per-address", "2" });
 }
 
