@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 namespace {
-// Virtual machine instructions between two looks at the clock: a few microseconds of work.
-constexpr int InstructionsPerCheck = 1000;
+// Virtual machine instructions between two looks at the clock: well under a millisecond of work.
+constexpr int InstructionsPerCheck = 10000;
 // How often the client's socket is asked whether it is still there.
 constexpr std::chrono::milliseconds LookInterval { 100 };
 }
