@@ -52,26 +52,30 @@ std::unique_ptr<AccountSetDb> AccountSetDb::open(
     db->file = filePath;
     db->backupFolder = backupDir;
     db->writer = SqliteConnection::open(filePath, SqliteConnection::Existing, error);
-    if (!db->writer || !db->writer->makeDurable(error))
+    if (!db->writer)
         return nullptr;
+    // Checked before anything is written: a file that is not ours stays as it was.
     if (!db->writer->hasTable(QStringLiteral("BaseInfoTables"))
         || !db->writer->hasTable(QStringLiteral("MoveJournal"))) {
         *error = QStringLiteral("“%1”不是账套数据库").arg(dbName);
         return nullptr;
     }
-    db->reader = SqliteConnection::open(filePath, SqliteConnection::Existing, error);
-    if (!db->reader || !db->reader->exec(QStringLiteral("PRAGMA query_only=1"), error))
+    if (!db->writer->makeDurable(error))
         return nullptr;
-    ReadOnlyQuery::guardConnection(db->reader->handle(), &db->queryBudget);
+    db->reader = SqliteConnection::open(filePath, SqliteConnection::Existing, error);
+    if (!db->reader || !db->reader->exec(QStringLiteral("PRAGMA query_only=1"), error)
+        || !ReadOnlyQuery::guardConnection(db->reader->handle(), &db->queryDeadline, error))
+        return nullptr;
     db->mover = std::make_unique<MoveNodeProcedure>(db->writer->handle());
     return db;
 }
 
 AccountSetDb::~AccountSetDb() = default;
 
-std::unique_ptr<ReadOnlyQuery> AccountSetDb::query(const QString& sql, QString* error)
+std::unique_ptr<ReadOnlyQuery> AccountSetDb::query(
+    const QString& sql, QString* error, std::chrono::milliseconds limit, QueryDeadline::ClientGone clientGone)
 {
-    return ReadOnlyQuery::prepare(reader->handle(), &queryBudget, sql, error);
+    return ReadOnlyQuery::prepare(reader->handle(), &queryDeadline, sql, limit, std::move(clientGone), error);
 }
 
 bool AccountSetDb::execProcedure(

@@ -25,8 +25,11 @@ public:
     QString filePath() const { return file; }
 
     // Exactly one read-only statement, enforced by SQLite (statement check plus an authorizer on a
-    // query-only connection). Refused: nullptr and *error naming SQLite's message.
-    std::unique_ptr<ReadOnlyQuery> query(const QString& sql, QString* error);
+    // query-only connection). Refused: nullptr and *error naming SQLite's message. The query is
+    // stopped after limit inside SQLite, or as soon as clientGone says so.
+    std::unique_ptr<ReadOnlyQuery> query(const QString& sql, QString* error,
+        std::chrono::milliseconds limit = QueryDeadline::DefaultLimit,
+        QueryDeadline::ClientGone clientGone = {});
 
     // ExecSP: procName is "name;1" (or "name"; letter case ignored); an unknown name or a missing
     // parameter is an error. On true, *result is the procedure's return code and params hold the
@@ -52,6 +55,6 @@ private:
     QString backupFolder;
     std::unique_ptr<SqliteConnection> writer; // moves and backups; WAL, synchronous=FULL
     std::unique_ptr<SqliteConnection> reader; // queries only: query_only plus the authorizer
-    ReadOnlyQuery::Budget queryBudget;
+    QueryDeadline queryDeadline;
     std::unique_ptr<MoveNodeProcedure> mover;
 };

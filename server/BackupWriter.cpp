@@ -1,5 +1,6 @@
 #include "server/BackupWriter.h"
 
+#include "server/ServerLog.h"
 #include "server/SqliteConnection.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -18,15 +20,46 @@ namespace {
 // needs to be a faithful copy.
 constexpr quint32 DeflateLevel = 1;
 constexpr int MaxNameLength = 128;
+// What the longest temporary name adds to a backup name: ".", "-", eight hex digits, then
+// ".db-journal" (SQLite's journal of the copy) or ".zip.XXXXXX" (libzip's file for the archive).
+constexpr int TemporaryNameExtra = 21;
 
 QString deviceError(const QString& folder, const QString& reason)
 {
     return QStringLiteral("无法打开备份设备“%1”：%2").arg(QDir::toNativeSeparators(folder), reason);
 }
 
-QString systemError()
+// The operator reads why in Chinese; the system's own words go to the log.
+QString systemError(const QString& what)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const int code = errno;
+    ServerLog::write(QStringLiteral("backup: %1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code))));
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EROFS:
+        return QStringLiteral("文件系统只读");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("目录不存在");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名过长");
+    case EIO:
+        return QStringLiteral("读写设备出错");
+    default:
+        return QStringLiteral("系统错误 %1").arg(code);
+    }
+}
+
+// A step that failed for a reason of SQLite's or libzip's: the operator gets the step.
+QString stepError(const QString& step, const QString& detail)
+{
+    ServerLog::write(QStringLiteral("backup: %1: %2").arg(step, detail));
+    return QStringLiteral("%1，详情见后台服务器日志").arg(step);
 }
 
 bool syncPath(const QString& path, int flags)
@@ -103,7 +136,8 @@ bool deflate(const QString& databaseFile, const QString& entryName, const QStrin
 bool BackupWriter::isSafeName(const QString& backupName)
 {
     if (backupName.isEmpty() || backupName.size() > MaxNameLength || backupName.startsWith(QLatin1Char('.'))
-        || backupName.contains(QLatin1String("..")))
+        || backupName.contains(QLatin1String(".."))
+        || QFile::encodeName(backupName).size() + TemporaryNameExtra > NAME_MAX)
         return false;
     for (const QChar c : backupName)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_') && c != QLatin1Char('.'))
@@ -115,7 +149,8 @@ int BackupWriter::write(sqlite3* source, const QString& backupDir, const QString
     const QString& entryName, QString* error)
 {
     if (!isSafeName(backupName)) {
-        *error = QStringLiteral("备份名称“%1”不合法：只能由字母、数字和“-”“_”“.”组成").arg(backupName);
+        *error = QStringLiteral("备份名称“%1”不合法：只能由字母、数字和“-”“_”“.”组成，且不能过长")
+                     .arg(backupName);
         return Failed;
     }
     if (!QDir().mkpath(backupDir)) {
@@ -138,29 +173,29 @@ int BackupWriter::write(sqlite3* source, const QString& backupDir, const QString
     const int probe
         = ::open(QFile::encodeName(copy).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (probe < 0) {
-        *error = deviceError(backupDir, systemError());
+        *error = deviceError(backupDir, systemError(copy));
         return Failed;
     }
     ::close(probe);
 
     QString reason;
     if (!snapshot(source, copy, &reason)) {
-        *error = QStringLiteral("备份账套数据库失败：%1").arg(reason);
+        *error = stepError(QStringLiteral("备份账套数据库失败"), reason);
         return Failed;
     }
     if (!deflate(copy, entryName, archive, &reason)) {
-        *error = QStringLiteral("压缩备份文件失败：%1").arg(reason);
+        *error = stepError(QStringLiteral("压缩备份文件失败"), reason);
         return Failed;
     }
     if (!syncPath(archive, O_RDONLY)) {
-        *error = QStringLiteral("写入备份文件失败：%1").arg(systemError());
+        *error = QStringLiteral("写入备份文件失败：%1").arg(systemError(archive));
         return Failed;
     }
     // link() refuses an existing name, so two sessions racing for one name cannot overwrite.
     if (::link(QFile::encodeName(archive).constData(), QFile::encodeName(target).constData()) != 0) {
         if (errno == EEXIST)
             return Exists;
-        *error = deviceError(backupDir, systemError());
+        *error = deviceError(backupDir, systemError(target));
         return Failed;
     }
     syncPath(backupDir, O_RDONLY | O_DIRECTORY);

@@ -12,7 +12,8 @@ class BackupWriter {
 public:
     enum Result { Made = 0, Exists = -1, Failed = 1 };
 
-    // Letters, digits, "-", "_" and "."; no "..", no leading ".", at most 128 characters.
+    // Letters, digits, "-", "_" and "."; no "..", no leading ".", at most 128 characters, and few
+    // enough bytes that the names of its temporary files fit the file system.
     static bool isSafeName(const QString& backupName);
     static QString archiveName(const QString& backupName) { return backupName + QStringLiteral(".ZIP"); }
 

@@ -1,6 +1,7 @@
 #include "server/CallDispatcher.h"
 
 #include "server/AccountSetStore.h"
+#include "server/BackupWriter.h"
 #include "server/FileStreamReply.h"
 #include "server/PackedProcParams.h"
 #include "server/RowStreamReply.h"
@@ -13,11 +14,11 @@ const QString MasterDb = QStringLiteral("master");
 
 } // namespace
 
-CallDispatcher::CallDispatcher(
-    const ServerContext& context, const QHostAddress& peer, const QString& peerLabel)
+CallDispatcher::CallDispatcher(const ServerContext& context, const QHostAddress& peer,
+    const QString& peerLabel, QueryDeadline::ClientGone peerGone)
     : context(context)
-    , peerAddress(peer)
     , peerLabel(peerLabel)
+    , peerGone(std::move(peerGone))
 {
     client.address = peer.toString();
 }
@@ -31,9 +32,6 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return result(call, QVariant(), call.args);
     if (op == u"ConnectDb")
         return connectDb(call);
-    // A client that may not log on gets nothing else either.
-    if (!isAllowed())
-        return failure(call, QStringLiteral("client address %1 is not allowed").arg(client.address));
     if (op == u"SetQuerySQL")
         return setQuerySql(call);
     if (op == u"pv_qry_Open")
@@ -48,7 +46,7 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return backupDatabase(call);
     if (op == u"GetBackUpFileServer")
         return getBackupFile(call);
-    return failure(call, QStringLiteral("unknown operation \"%1\"").arg(op));
+    return failure(call, QStringLiteral("后台服务器不支持操作“%1”").arg(op.left(100)));
 }
 
 CallDispatcher::Reply CallDispatcher::setQuerySql(const WireMessage& call)
@@ -63,11 +61,12 @@ CallDispatcher::Reply CallDispatcher::setQuerySql(const WireMessage& call)
 CallDispatcher::Reply CallDispatcher::openQuery(const WireMessage& call)
 {
     if (!db)
-        return failure(call, QStringLiteral("no account set is open (ChangeDb first)"));
+        return failure(call, QStringLiteral("尚未打开账套（请先调用 ChangeDb）"));
     if (lastSql.isEmpty())
-        return failure(call, QStringLiteral("no query text (SetQuerySQL first)"));
+        return failure(call, QStringLiteral("尚未设置查询语句（请先调用 SetQuerySQL）"));
     QString error;
-    std::shared_ptr<ReadOnlyQuery> query = db->query(lastSql, &error);
+    std::shared_ptr<ReadOnlyQuery> query
+        = db->query(lastSql, &error, std::chrono::seconds(context.limits.querySeconds), peerGone);
     if (!query)
         return failure(call, error);
     return std::make_unique<RowStreamReply>(
@@ -103,7 +102,7 @@ CallDispatcher::Reply CallDispatcher::execSp(const WireMessage& call)
     if (!PackedProcParams::unpack(call.args.value(1), &params, &error))
         return failure(call, error);
     if (!db)
-        return failure(call, QStringLiteral("no account set is open (ChangeDb first)"));
+        return failure(call, QStringLiteral("尚未打开账套（请先调用 ChangeDb）"));
     int code = 0;
     if (!db->execProcedure(name, params, client, &code, &error))
         return failure(call, error);
@@ -134,11 +133,6 @@ CallDispatcher::Reply CallDispatcher::connectDb(const WireMessage& call)
     QVariantList args = call.args;
     args.resize(std::max<qsizetype>(args.size(), 3));
     client.computerName = args[0].toString();
-    if (!isAllowed()) {
-        args[2] = QStringLiteral("client address %1 is not allowed").arg(client.address);
-        ServerLog::write(QStringLiteral("%1 ConnectDb refused: not in --allow").arg(peerLabel));
-        return result(call, false, args);
-    }
     return result(call, true, args);
 }
 
@@ -172,8 +166,10 @@ CallDispatcher::Reply CallDispatcher::getBackupFile(const WireMessage& call)
     QVariantList args = { backupName, QString(), QVariant() };
     const QString path = context.store->backupFilePath(backupName, &error);
     auto file = std::make_unique<QFile>(path);
-    if (!path.isEmpty() && !file->open(QIODevice::ReadOnly))
-        error = QStringLiteral("cannot read backup \"%1\": %2").arg(backupName, file->errorString());
+    if (!path.isEmpty() && !file->open(QIODevice::ReadOnly)) {
+        ServerLog::write(QStringLiteral("%1 cannot read %2: %3").arg(peerLabel, path, file->errorString()));
+        error = QStringLiteral("无法读取备份文件“%1”").arg(BackupWriter::archiveName(backupName));
+    }
     if (path.isEmpty() || !file->isOpen()) {
         ServerLog::write(QStringLiteral("%1 %2: %3").arg(peerLabel, call.text, error));
         args[1] = error;
@@ -192,8 +188,10 @@ CallDispatcher::Reply CallDispatcher::result(
     reply.args = args;
     QByteArray frame;
     QString error;
-    if (!WireCodec::encodeMessage(reply, &frame, &error))
-        return failure(call, error);
+    if (!WireCodec::encodeMessage(reply, &frame, &error)) {
+        logFailure(call.text)(error);
+        return failure(call, QStringLiteral("应答超出了通讯的限制，无法发送"));
+    }
     return ReplySource::single(std::move(frame));
 }
 
@@ -213,20 +211,9 @@ bool CallDispatcher::textArg(const WireMessage& call, int index, QString* value,
 {
     const QVariant arg = call.args.value(index);
     if (arg.typeId() != QMetaType::QString) {
-        *error = QStringLiteral("%1: argument %2 must be text").arg(call.text).arg(index + 1);
+        *error = QStringLiteral("%1：第 %2 个参数必须是文本").arg(call.text.left(100)).arg(index + 1);
         return false;
     }
     *value = arg.toString();
     return true;
-}
-
-bool CallDispatcher::isAllowed() const
-{
-    if (context.allowed.isEmpty())
-        return true;
-    for (const QHostAddress& address : context.allowed) {
-        if (address.isEqual(peerAddress, QHostAddress::ConvertV4MappedToIPv4))
-            return true;
-    }
-    return false;
 }

@@ -13,8 +13,10 @@
 // the application server. Socket-free: a call goes in, the frames of its reply come out.
 class CallDispatcher {
 public:
-    // peerLabel names the connection in the log ("address:port").
-    CallDispatcher(const ServerContext& context, const QHostAddress& peer, const QString& peerLabel);
+    // peerLabel names the connection in the log ("address:port"); peerGone tells a running query
+    // that its client has left.
+    CallDispatcher(const ServerContext& context, const QHostAddress& peer, const QString& peerLabel,
+        QueryDeadline::ClientGone peerGone);
     ~CallDispatcher();
 
     // Errors become an "error" reply (and a log line); nothing here throws.
@@ -36,11 +38,10 @@ private:
     Reply failure(const WireMessage& call, const QString& message);
     std::function<void(const QString&)> logFailure(const QString& operation) const;
     bool textArg(const WireMessage& call, int index, QString* value, QString* error) const;
-    bool isAllowed() const;
 
     const ServerContext& context;
-    QHostAddress peerAddress;
     QString peerLabel;
+    QueryDeadline::ClientGone peerGone;
     ClientInfo client;
     std::unique_ptr<AccountSetDb> db; // none while the session is in "master"
     QString lastSql;

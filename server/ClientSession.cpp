@@ -1,10 +1,14 @@
 #include "server/ClientSession.h"
 
+#include "server/InputBudget.h"
 #include "server/ServerLog.h"
 #include "wire/WireCodec.h"
 
 #include <QScopedValueRollback>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+#include <poll.h>
 
 using Status = WireCodec::Parsed::Status;
 
@@ -17,6 +21,7 @@ ClientSession::ClientSession(const ServerContext& context, qintptr socketDescrip
 ClientSession::~ClientSession()
 {
     reply.reset(); // before the dispatcher and its account set
+    context.inputBudget->give(borrowed);
 }
 
 void ClientSession::start()
@@ -28,11 +33,19 @@ void ClientSession::start()
         return;
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // Bounds what a client can make us hold: beyond it the kernel's window pushes back.
-    socket->setReadBufferSize(WireCodec::MaxFrameSize + 64 * 1024);
+    // Bounds what the socket holds for us: beyond it the kernel's window pushes back.
+    socket->setReadBufferSize(OwnShare);
     peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
-    dispatcher = std::make_unique<CallDispatcher>(context, socket->peerAddress(), peer);
+    dispatcher = std::make_unique<CallDispatcher>(
+        context, socket->peerAddress(), peer, [this] { return peerHasGone(); });
     ServerLog::write(QStringLiteral("connection from %1").arg(peer));
+    openingTimer = std::make_unique<QTimer>();
+    openingTimer->setSingleShot(true);
+    connect(openingTimer.get(), &QTimer::timeout, this, [this] {
+        refuseAndClose(QStringLiteral("未在 %1 秒内完成连接的开头").arg(context.limits.helloSeconds),
+            QStringLiteral("no opening within %1 s").arg(context.limits.helloSeconds));
+    });
+    openingTimer->start(context.limits.helloSeconds * 1000);
     connect(socket.get(), &QTcpSocket::readyRead, this, &ClientSession::serve);
     connect(socket.get(), &QTcpSocket::bytesWritten, this, &ClientSession::serve);
     connect(socket.get(), &QTcpSocket::disconnected, this, [this] {
@@ -59,32 +72,33 @@ void ClientSession::serve()
 bool ClientSession::handleNextFrame()
 {
     for (;;) {
-        WireCodec::Parsed parsed = WireCodec::parse(QByteArrayView(buffer).sliced(offset));
+        WireCodec::Parsed parsed = WireCodec::parse(QByteArrayView(buffer).sliced(offset), nullptr,
+            welcomed ? WireCodec::MaxFrameSize : OpeningFrameLimit);
         switch (parsed.status) {
         case Status::Incomplete:
-            buffer.remove(0, offset);
-            offset = 0;
-            if (socket->bytesAvailable() == 0)
+            if (!readMore())
                 return false;
-            buffer.append(socket->readAll());
             continue;
         case Status::BadFrame:
-            refuseAndClose(QStringLiteral("bad frame: %1").arg(parsed.error));
+            refuseAndClose(QStringLiteral("收到的数据不符合通讯协议"),
+                QStringLiteral("bad frame: %1").arg(parsed.error));
             return false;
         case Status::BadMessage:
             offset += parsed.consumed;
             if (!welcomed) {
-                refuseAndClose(QStringLiteral("bad opening: %1").arg(parsed.error));
+                refuseAndClose(QStringLiteral("连接的开头不符合通讯协议"),
+                    QStringLiteral("bad opening: %1").arg(parsed.error));
                 return false;
             }
             ServerLog::write(QStringLiteral("%1 bad message: %2").arg(peer, parsed.error));
             reply = ReplySource::single(
-                WireCodec::errorFrame(0, QStringLiteral("bad message: %1").arg(parsed.error)));
+                WireCodec::errorFrame(0, QStringLiteral("后台服务器无法识别收到的请求")));
             return true;
         case Status::Complete:
             offset += parsed.consumed;
             if (parsed.kind == WireCodec::FrameKind::Chunk) {
-                refuseAndClose(QStringLiteral("a client does not send chunks"));
+                refuseAndClose(QStringLiteral("收到的数据不符合通讯协议"),
+                    QStringLiteral("a client does not send chunks"));
                 return false;
             }
             handle(parsed.message);
@@ -97,7 +111,8 @@ void ClientSession::handle(const WireMessage& message)
 {
     if (!welcomed) {
         if (message.type != WireMessage::Type::Hello)
-            refuseAndClose(QStringLiteral("the connection must open with the server class identifier"));
+            refuseAndClose(QStringLiteral("连接必须以服务器类标识开始"),
+                QStringLiteral("the connection must open with the server class identifier"));
         else
             openSession(message);
         return;
@@ -105,8 +120,8 @@ void ClientSession::handle(const WireMessage& message)
     if (message.type != WireMessage::Type::Call) {
         ServerLog::write(
             QStringLiteral("%1 unexpected \"%2\" message").arg(peer, WireMessage::typeName(message.type)));
-        reply = ReplySource::single(WireCodec::errorFrame(message.id,
-            QStringLiteral("unexpected \"%1\" message").arg(WireMessage::typeName(message.type))));
+        reply = ReplySource::single(
+            WireCodec::errorFrame(message.id, QStringLiteral("后台服务器无法处理收到的消息")));
         return;
     }
     reply = dispatcher->dispatch(message);
@@ -116,12 +131,14 @@ void ClientSession::openSession(const WireMessage& hello)
 {
     const QUuid asked = QUuid::fromString(hello.text);
     if (asked.isNull() || asked != context.serverGuid) {
-        refuseAndClose(
+        // Which class is served here is no business of a client that asked for another.
+        refuseAndClose(QStringLiteral("后台服务器不提供所请求的服务器类"),
             QStringLiteral("server class %1 is not served here (this is %2)")
                 .arg(hello.text.left(100), context.serverGuid.toString(QUuid::WithBraces).toUpper()));
         return;
     }
     welcomed = true;
+    openingTimer->stop(); // from now on a session may idle for as long as its client likes
     WireMessage welcome;
     welcome.type = WireMessage::Type::Welcome;
     QByteArray frame;
@@ -150,13 +167,64 @@ void ClientSession::send(const QByteArray& frame)
     socket->flush();
 }
 
-void ClientSession::refuseAndClose(const QString& why)
+// Takes what has arrived into the buffer: of a frame whose header is in (parse has checked its
+// length), exactly the rest of that frame. false when nothing has arrived, or when the input budget
+// cannot cover it (the connection is then refused).
+bool ClientSession::readMore()
 {
-    ServerLog::write(QStringLiteral("%1 refused: %2").arg(peer, why));
+    if (offset > 0) {
+        buffer = buffer.sliced(offset); // a copy of the rest: a large frame's memory goes now
+        offset = 0;
+    }
+    const qsizetype frameEnd = buffer.size() > WireCodec::HeaderSize
+        ? WireCodec::HeaderSize + qsizetype(qFromBigEndian<quint32>(buffer.constData()))
+        : OwnShare;
+    const qint64 toRead = std::min<qint64>(socket->bytesAvailable(), frameEnd - buffer.size());
+    if (toRead <= 0) {
+        holdAtMost(buffer.size());
+        return false;
+    }
+    if (!holdAtMost(buffer.size() + toRead)) {
+        buffer = QByteArray();
+        holdAtMost(0);
+        refuseAndClose(QStringLiteral("后台服务器正忙于接收其他客户端的数据，请稍后再试"),
+            QStringLiteral("input budget exhausted (%1 bytes left)").arg(context.inputBudget->left()));
+        return false;
+    }
+    buffer.reserve(frameEnd); // pages are only resident once written
+    buffer.append(socket->read(toRead));
+    return true;
+}
+
+// What the session holds beyond its own share is borrowed from the input budget; false when the
+// budget cannot lend that much (then nothing changes).
+bool ClientSession::holdAtMost(qsizetype bytes)
+{
+    const qint64 needed = std::max<qint64>(0, bytes - OwnShare);
+    if (needed > borrowed && !context.inputBudget->take(needed - borrowed))
+        return false;
+    if (needed < borrowed)
+        context.inputBudget->give(borrowed - needed);
+    borrowed = needed;
+    return true;
+}
+
+// Asked from inside a long query, while this thread's event loop cannot run: the socket itself
+// tells whether the client has closed or reset the connection.
+bool ClientSession::peerHasGone() const
+{
+    pollfd watched { int(socket->socketDescriptor()), POLLRDHUP, 0 };
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void ClientSession::refuseAndClose(const QString& text, const QString& detail)
+{
+    ServerLog::write(QStringLiteral("%1 refused: %2").arg(peer, detail));
     closing = true;
+    openingTimer->stop();
     WireMessage refused;
     refused.type = WireMessage::Type::Refused;
-    refused.text = why;
+    refused.text = text;
     QByteArray frame;
     QString ignored;
     WireCodec::encodeMessage(refused, &frame, &ignored);

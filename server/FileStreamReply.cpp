@@ -33,8 +33,8 @@ bool FileStreamReply::nextFrame(QByteArray* frame)
         const qsizetype start = frame->size();
         frame->resize(start + want);
         if (file->read(frame->data() + start, want) != want)
-            return fail(
-                QStringLiteral("reading %1 failed: %2").arg(file->fileName(), file->errorString()), frame);
+            return fail(QStringLiteral("读取备份文件失败"), frame,
+                QStringLiteral("reading %1 failed: %2").arg(file->fileName(), file->errorString()));
         WireCodec::endFrame(*frame, 0, &error);
         sent += want;
         if (sent == size)
@@ -49,7 +49,7 @@ bool FileStreamReply::nextFrame(QByteArray* frame)
         result.id = id;
         result.args = resultArgs;
         if (!WireCodec::encodeMessage(result, frame, &error))
-            return fail(error, frame);
+            return fail(QStringLiteral("应答超出了通讯的限制，无法发送"), frame, error);
         return true;
     }
     case State::Done:
@@ -58,10 +58,10 @@ bool FileStreamReply::nextFrame(QByteArray* frame)
     return false;
 }
 
-bool FileStreamReply::fail(const QString& error, QByteArray* frame)
+bool FileStreamReply::fail(const QString& error, QByteArray* frame, const QString& detail)
 {
     state = State::Done;
-    onError(error);
+    onError(detail.isEmpty() ? error : detail);
     *frame = WireCodec::errorFrame(id, error);
     return true;
 }

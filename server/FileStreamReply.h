@@ -21,7 +21,8 @@ public:
 private:
     enum class State { Header, Chunks, Result, Done };
 
-    bool fail(const QString& error, QByteArray* frame);
+    // error goes to the client; detail, when given, to the log instead.
+    bool fail(const QString& error, QByteArray* frame, const QString& detail = {});
 
     qint32 id;
     std::unique_ptr<QFile> file;

@@ -1,6 +1,7 @@
 #include "server/HierarchyCheck.h"
 
 #include "server/AccountSetStore.h"
+#include "server/BackupLeftovers.h"
 #include "server/BaseInfoSchema.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
@@ -165,5 +166,9 @@ int HierarchyCheck::checkAll(const QString& dataDir, QTextStream& out)
             << Qt::endl;
         allPassed = allPassed && problems.isEmpty();
     }
+    // Harmless to the account sets, and removed when the server starts: reported, not failed.
+    for (const QString& file : BackupLeftovers::find(store->backupDir()))
+        out << QStringLiteral("备份目录中有中断的备份留下的临时文件：%1（服务器启动时删除）").arg(file)
+            << Qt::endl;
     return allPassed ? 0 : 1;
 }

@@ -10,7 +10,7 @@ bool PackedProcParams::unpack(const QVariant& packed, ProcParams* params, QStrin
     if (!packed.isValid())
         return true;
     if (packed.typeId() != QMetaType::QVariantList) {
-        *error = QStringLiteral("the parameter list must be null or a list of parameters");
+        *error = QStringLiteral("存储过程的参数必须为空或参数的列表");
         return false;
     }
     const QVariantList list = packed.toList();
@@ -19,9 +19,8 @@ bool PackedProcParams::unpack(const QVariant& packed, ProcParams* params, QStrin
         const QVariantList fields = item.toList();
         if (item.typeId() != QMetaType::QVariantList || fields.size() != Items
             || fields[0].typeId() != QMetaType::QString) {
-            *error = QStringLiteral("parameter %1 is not a list of %2 items beginning with its name")
-                         .arg(i + 1)
-                         .arg(Items);
+            *error
+                = QStringLiteral("存储过程的第 %1 个参数不是以参数名开头的 %2 项列表").arg(i + 1).arg(Items);
             return false;
         }
         params->append({ fields[0].toString(), fields[1] });

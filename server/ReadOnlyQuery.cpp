@@ -1,14 +1,11 @@
 #include "server/ReadOnlyQuery.h"
 
+#include "server/BoundedFunctions.h"
+
 #include <QSet>
 #include <sqlite3.h>
 
 namespace {
-// SQLite's virtual machine instructions between two checks of the budget, and the number of checks
-// a query may use: 3 * 10^8 instructions (about a second here), some thirty times what reading
-// all of 100,000 goods takes.
-constexpr int InstructionsPerCheck = 100000;
-constexpr int ChecksPerQuery = 3000;
 // No text or blob beyond this: every value must fit in one reply frame.
 constexpr int MaxValueBytes = 1 << 20;
 
@@ -66,24 +63,20 @@ bool onlyBlanksOrComments(sqlite3* db, const char* tail, QString* error)
     return true;
 }
 
-int spend(void* budget)
-{
-    // Non-zero interrupts the running statement.
-    return --static_cast<ReadOnlyQuery::Budget*>(budget)->checksLeft < 0 ? 1 : 0;
-}
 }
 
-void ReadOnlyQuery::guardConnection(sqlite3* db, Budget* budget)
+bool ReadOnlyQuery::guardConnection(sqlite3* db, QueryDeadline* deadline, QString* error)
 {
-    sqlite3_progress_handler(db, InstructionsPerCheck, spend, budget);
+    deadline->install(db);
     sqlite3_set_authorizer(db, authorize, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    return BoundedFunctions::install(db, MaxValueBytes, error);
 }
 
-std::unique_ptr<ReadOnlyQuery> ReadOnlyQuery::prepare(
-    sqlite3* db, Budget* budget, const QString& sql, QString* error)
+std::unique_ptr<ReadOnlyQuery> ReadOnlyQuery::prepare(sqlite3* db, QueryDeadline* deadline,
+    const QString& sql, std::chrono::milliseconds limit, QueryDeadline::ClientGone clientGone, QString* error)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
@@ -107,12 +100,12 @@ std::unique_ptr<ReadOnlyQuery> ReadOnlyQuery::prepare(
         *error = QStringLiteral("只允许只读查询");
         return nullptr;
     }
-    budget->checksLeft = ChecksPerQuery;
-    return std::unique_ptr<ReadOnlyQuery>(new ReadOnlyQuery(budget, std::move(statement)));
+    deadline->arm(limit, std::move(clientGone));
+    return std::unique_ptr<ReadOnlyQuery>(new ReadOnlyQuery(deadline, std::move(statement)));
 }
 
-ReadOnlyQuery::ReadOnlyQuery(Budget* workLeft, SqliteStatement&& statement)
-    : budget(workLeft)
+ReadOnlyQuery::ReadOnlyQuery(QueryDeadline* guard, SqliteStatement&& statement)
+    : deadline(guard)
     , stmt(std::move(statement))
 {
     const int count = stmt.columnCount();
@@ -124,10 +117,15 @@ bool ReadOnlyQuery::next(QVariantList& row, QString* error)
 {
     if (done)
         return false;
-    if (!stmt.step()) {
+    deadline->enter();
+    const bool stepped = stmt.step();
+    deadline->leave();
+    if (!stepped) {
         done = true;
-        if (budget->checksLeft < 0)
+        if (deadline->stop() == QueryDeadline::Stop::TimeUp)
             *error = QStringLiteral("查询运行时间过长，已被中止");
+        else if (deadline->stop() == QueryDeadline::Stop::ClientGone)
+            *error = QStringLiteral("客户端已断开，查询已被中止");
         else if (!stmt.ok())
             *error = stmt.errorText();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/QueryDeadline.h"
 #include "server/SqliteStatement.h"
 
 #include <QString>
@@ -11,21 +12,18 @@ struct sqlite3;
 
 // A cursor over one read-only statement, so a large result can be streamed in packets without
 // holding all rows. Made by AccountSetDb::query; must not outlive that AccountSetDb. A statement
-// that runs away (an endless recursive query) is interrupted after a fixed amount of work.
+// that runs away (an endless recursive query, a client gone) is interrupted by the connection's
+// deadline.
 class ReadOnlyQuery {
 public:
-    // The work left to the statements of one query connection, refilled by every prepare. Its
-    // owner keeps it for as long as the connection lives.
-    struct Budget {
-        int checksLeft = 0;
-    };
-
     // Installs the authorizer that keeps a query connection read-only and inside its account set,
-    // and the budget that stops runaway statements.
-    static void guardConnection(sqlite3* db, Budget* budget);
-    // Exactly one statement that SQLite itself calls read-only. Refused: nullptr and *error.
-    static std::unique_ptr<ReadOnlyQuery> prepare(
-        sqlite3* db, Budget* budget, const QString& sql, QString* error);
+    // the bounds on single values and calls, and the deadline (kept by the caller for as long as
+    // the connection lives) that stops runaway statements.
+    static bool guardConnection(sqlite3* db, QueryDeadline* deadline, QString* error);
+    // Exactly one statement that SQLite itself calls read-only, under a freshly armed deadline.
+    // Refused: nullptr and *error.
+    static std::unique_ptr<ReadOnlyQuery> prepare(sqlite3* db, QueryDeadline* deadline, const QString& sql,
+        std::chrono::milliseconds limit, QueryDeadline::ClientGone clientGone, QString* error);
 
     ReadOnlyQuery(const ReadOnlyQuery&) = delete;
     ReadOnlyQuery& operator=(const ReadOnlyQuery&) = delete;
@@ -37,9 +35,9 @@ public:
     bool next(QVariantList& row, QString* error);
 
 private:
-    ReadOnlyQuery(Budget* budget, SqliteStatement&& statement);
+    ReadOnlyQuery(QueryDeadline* deadline, SqliteStatement&& statement);
 
-    Budget* budget;
+    QueryDeadline* deadline;
     SqliteStatement stmt;
     QStringList names;
     bool done = false;

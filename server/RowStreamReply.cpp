@@ -41,7 +41,7 @@ bool RowStreamReply::fillPacket(QByteArray* frame)
         }
         const RowPacketWriter::Append added = packet.append(row, &error);
         if (added == RowPacketWriter::Append::Failed)
-            return fail(error, frame);
+            return fail(QStringLiteral("查询结果中有一行超出了通讯的限制，无法发送"), frame, error);
         rowPending = added == RowPacketWriter::Append::Full;
         if (rowPending)
             break;
@@ -62,14 +62,14 @@ bool RowStreamReply::tableFrame(QByteArray* frame)
     table.count = sent;
     QString error;
     if (!WireCodec::encodeMessage(table, frame, &error))
-        return fail(error, frame);
+        return fail(QStringLiteral("应答超出了通讯的限制，无法发送"), frame, error);
     return true;
 }
 
-bool RowStreamReply::fail(const QString& error, QByteArray* frame)
+bool RowStreamReply::fail(const QString& error, QByteArray* frame, const QString& detail)
 {
     state = State::Done;
-    onError(error);
+    onError(detail.isEmpty() ? error : detail);
     *frame = WireCodec::errorFrame(id, error);
     return true;
 }

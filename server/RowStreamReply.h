@@ -23,7 +23,8 @@ private:
 
     bool fillPacket(QByteArray* frame);
     bool tableFrame(QByteArray* frame);
-    bool fail(const QString& error, QByteArray* frame);
+    // error goes to the client; detail, when given, to the log instead.
+    bool fail(const QString& error, QByteArray* frame, const QString& detail = {});
 
     qint32 id;
     QStringList fields;

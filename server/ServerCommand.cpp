@@ -1,8 +1,10 @@
 #include "server/ServerCommand.h"
 
 #include "server/AccountSetStore.h"
+#include "server/BackupLeftovers.h"
 #include "server/DemoBuilder.h"
 #include "server/HierarchyCheck.h"
+#include "server/InputBudget.h"
 #include "server/ServerListener.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
@@ -26,9 +28,14 @@ int serve(const ServerOptions& options)
     const std::unique_ptr<AccountSetStore> store = AccountSetStore::open(options.dir, &error);
     if (!store)
         return fail(error);
+    for (const QString& file : BackupLeftovers::remove(store->backupDir()))
+        ServerLog::write(QStringLiteral("removed %1, left by an interrupted backup").arg(file));
+    InputBudget inputBudget(qint64(options.limits.inputMegabytes) * 1024 * 1024);
     ServerContext context;
     context.store = store.get();
     context.allowed = options.allowed;
+    context.limits = options.limits;
+    context.inputBudget = &inputBudget;
     ServerListener listener(context);
     if (!listener.listen(options.listen, options.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
@@ -60,6 +67,9 @@ int ServerCommand::run(const QStringList& arguments)
         return 2;
     }
     switch (options.mode) {
+    case ServerOptions::Mode::Help:
+        QTextStream(stdout) << ServerOptions::usage();
+        return 0;
     case ServerOptions::Mode::Check: {
         QTextStream out(stdout);
         return HierarchyCheck::checkAll(options.dir, out);

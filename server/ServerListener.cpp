@@ -19,7 +19,7 @@ constexpr rlim_t ReservedFiles = 32;
 ServerListener::ServerListener(const ServerContext& context, QObject* parent)
     : QTcpServer(parent)
     , context(context)
-    , limit(sessionLimit())
+    , admission(context.allowed, sessionLimit(), context.limits.maxPerAddress)
 {
 }
 
@@ -32,12 +32,21 @@ int ServerListener::sessionLimit()
     return int(std::min<rlim_t>(room / FilesPerSession, MaxSessions));
 }
 
-// Running out of descriptors is fatal (a new thread's event loop aborts without one), so clients
-// beyond the limit are turned away at the door.
+// Running out of descriptors is fatal (a new thread's event loop aborts without one), and an
+// address that may not log on must not hold a slot: both are turned away at the door.
 void ServerListener::incomingConnection(qintptr socketDescriptor)
 {
-    if (live >= limit) {
-        refuse(socketDescriptor, QStringLiteral("too many connections (%1 at once)").arg(limit));
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(int(socketDescriptor)); // gone before we got to it
+        return;
+    }
+    const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
+    QString detail;
+    const QString refusal = admission.admit(peer, &detail);
+    if (!refusal.isEmpty()) {
+        refuse(socketDescriptor, refusal, detail);
         return;
     }
     auto* thread = new QThread(this);
@@ -48,23 +57,23 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
     // The session goes in its own thread, as the thread ends; the thread object afterwards.
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this] { --live; });
+    connect(thread, &QThread::finished, this, [this, peer] { admission.release(peer); });
     thread->start();
     if (!thread->isRunning()) {
         delete session;
         delete thread;
-        refuse(socketDescriptor, QStringLiteral("no thread for the session"));
-        return;
+        admission.release(peer);
+        refuse(socketDescriptor, QStringLiteral("后台服务器无法为连接分配资源，请稍后再试"),
+            QStringLiteral("no thread for the session"));
     }
-    ++live;
 }
 
-void ServerListener::refuse(qintptr socketDescriptor, const QString& why)
+void ServerListener::refuse(qintptr socketDescriptor, const QString& text, const QString& detail)
 {
-    ServerLog::write(QStringLiteral("connection refused: %1").arg(why));
+    ServerLog::write(QStringLiteral("connection refused: %1").arg(detail));
     WireMessage refused;
     refused.type = WireMessage::Type::Refused;
-    refused.text = why;
+    refused.text = text;
     QByteArray frame;
     QString ignored;
     if (WireCodec::encodeMessage(refused, &frame, &ignored))

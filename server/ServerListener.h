@@ -1,11 +1,12 @@
 #pragma once
 
+#include "server/Admission.h"
 #include "server/ServerContext.h"
 
 #include <QTcpServer>
 
-// Accepts clients and gives each a ClientSession in a thread of its own, so a long query or
-// backup of one client never holds up another.
+// Accepts clients and gives each admitted one a ClientSession in a thread of its own, so a long
+// query or backup of one client never holds up another.
 class ServerListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -24,9 +25,8 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    void refuse(qintptr socketDescriptor, const QString& why);
+    void refuse(qintptr socketDescriptor, const QString& text, const QString& detail);
 
     const ServerContext& context;
-    const int limit;
-    int live = 0;
+    Admission admission;
 };

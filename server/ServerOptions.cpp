@@ -9,19 +9,59 @@ bool parseNumber(const QString& text, int min, int max, int* value)
     return ok && *value >= min && *value <= max;
 }
 
+struct LimitOption {
+    const char* name;
+    int ServerLimits::*field;
+    int min;
+    int max;
+};
+
+// The input budget holds at least two frames of the largest size.
+constexpr LimitOption LimitOptions[] = {
+    { "--max-per-address", &ServerLimits::maxPerAddress, 1, 1000 },
+    { "--hello-seconds", &ServerLimits::helloSeconds, 1, 600 },
+    { "--query-seconds", &ServerLimits::querySeconds, 1, 86400 },
+    { "--input-mb", &ServerLimits::inputMegabytes, 8, 65536 },
+};
+
+const LimitOption* limitOption(const QString& name)
+{
+    for (const LimitOption& option : LimitOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 QString ServerOptions::usage()
 {
+    const ServerLimits defaults;
     return QStringLiteral(
         "usage: bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...]\n"
+        "                        [--max-per-address %1] [--hello-seconds %2] [--query-seconds %3]\n"
+        "                        [--input-mb %4]\n"
         "       bksvr --check DIR\n"
-        "       bksvr --init-demo DIR [--goods N]\n");
+        "       bksvr --init-demo DIR [--goods N]\n"
+        "       bksvr --help\n"
+        "limits while serving (defaults shown):\n"
+        "  --max-per-address  sessions at once from one client address\n"
+        "  --hello-seconds    time a new connection has to open its session\n"
+        "  --query-seconds    time one query may run before it is stopped\n"
+        "  --input-mb         MiB of unfinished client frames all sessions together may hold\n")
+        .arg(defaults.maxPerAddress)
+        .arg(defaults.helloSeconds)
+        .arg(defaults.querySeconds)
+        .arg(defaults.inputMegabytes);
 }
 
 bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, QString* error)
 {
     *options = ServerOptions();
+    if (arguments == QStringList { QStringLiteral("--help") }) {
+        options->mode = Mode::Help;
+        return true;
+    }
     QStringList given; // options seen, to check they belong to the mode
     bool haveMode = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -76,6 +116,14 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
                 *error = QStringLiteral("--allow needs at least one address");
                 return false;
             }
+        } else if (const LimitOption* limit = limitOption(name)) {
+            if (!parseNumber(value, limit->min, limit->max, &(options->limits.*limit->field))) {
+                *error = QStringLiteral("%1: \"%2\" is not a number from %3 to %4")
+                             .arg(name, value)
+                             .arg(limit->min)
+                             .arg(limit->max);
+                return false;
+            }
         } else if (name == u"--goods") {
             if (!parseNumber(value, 1, 10'000'000, &options->goods)) {
                 *error = QStringLiteral("--goods: \"%1\" is not a number from 1 to 10000000").arg(value);
@@ -93,9 +141,9 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
     const QStringList serveOnly = { QStringLiteral("--listen"), QStringLiteral("--port"),
         QStringLiteral("--multi"), QStringLiteral("--allow") };
     for (const QString& name : given) {
-        const bool fits = name == u"--goods" ? options->mode == Mode::InitDemo
-            : serveOnly.contains(name)       ? options->mode == Mode::Serve
-                                             : true;
+        const bool fits = name == u"--goods"                           ? options->mode == Mode::InitDemo
+            : serveOnly.contains(name) || limitOption(name) != nullptr ? options->mode == Mode::Serve
+                                                                       : true;
         if (!fits) {
             *error = QStringLiteral("%1 does not go with this mode").arg(name);
             return false;

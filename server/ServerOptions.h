@@ -1,16 +1,19 @@
 #pragma once
 
+#include "server/ServerLimits.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // bksvr's command line:
-//   bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...]
+//   bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...] [limits]
 //   bksvr --check DIR
 //   bksvr --init-demo DIR [--goods N]
+//   bksvr --help
 struct ServerOptions {
-    enum class Mode { Serve, Check, InitDemo };
+    enum class Mode { Serve, Check, InitDemo, Help };
 
     Mode mode = Mode::Serve;
     QString dir;
@@ -18,6 +21,7 @@ struct ServerOptions {
     quint16 port = 211;
     bool multi = false;
     QList<QHostAddress> allowed;
+    ServerLimits limits;
     int goods = 0; // 0: the demo builder's default
 
     // arguments without the program name. false and *error for anything unknown or malformed.

@@ -515,15 +515,16 @@ bool writeBody(CborWriter& w, const WireMessage& m, QString* error)
 
 } // namespace
 
-WireCodec::Parsed WireCodec::parse(QByteArrayView data, WireRowSink* rows)
+WireCodec::Parsed WireCodec::parse(QByteArrayView data, WireRowSink* rows, qsizetype maxFrameSize)
 {
     Parsed p;
     if (data.size() < HeaderSize + 1)
         return p;
     const quint32 length = qFromBigEndian<quint32>(data.data());
-    if (length < 1 || length > quint32(MaxFrameSize)) {
+    const qsizetype limit = std::min(maxFrameSize, MaxFrameSize);
+    if (length < 1 || length > quint64(limit)) {
         p.status = Parsed::Status::BadFrame;
-        p.error = QStringLiteral("frame length %1 outside 1..%2").arg(length).arg(MaxFrameSize);
+        p.error = QStringLiteral("frame length %1 outside 1..%2").arg(length).arg(limit);
         return p;
     }
     const quint8 kind = quint8(data[HeaderSize]);

@@ -40,7 +40,9 @@ public:
 
     // With a sink, a Rows message's rows go to it as they are decoded instead of into
     // message.rows; a message refused later may have handed some of them over already.
-    static Parsed parse(QByteArrayView data, WireRowSink* rows = nullptr);
+    // A frame announcing more than maxFrameSize (at most MaxFrameSize) is a BadFrame as soon as
+    // its header is in, so a reader never has to hold more than that for one frame.
+    static Parsed parse(QByteArrayView data, WireRowSink* rows = nullptr, qsizetype maxFrameSize = MaxFrameSize);
 
     // Checks a message's CBOR and shape: unique known keys, the keys its type needs and no others,
     // integers in range, valid UTF-8, no trailing bytes, rows of one width.

@@ -388,8 +388,8 @@ void TestLoginDialog::unreachableServer()
     QCOMPARE(F.setting(NS::ServerName), QStringLiteral("<missing>"));
 }
 
-// The server turns this workstation away at ConnectDb: a second "连接" on the still open
-// connection must not pass as logged on.
+// The server turns an address it does not serve away as it connects: every "连接" fails as an
+// unreachable server does, and none passes as logged on.
 void TestLoginDialog::refusedLogOnIsNotBypassedBySecondConnect()
 {
     BksvrProcess refusing;
@@ -401,12 +401,14 @@ void TestLoginDialog::refusedLogOnIsNotBypassedBySecondConnect()
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         Connect();
-        QCOMPARE(F.messages().shown.size(), 0);
+        QCOMPARE(F.messages().shown.size(), attempt);
+        QVERIFY2(F.messages().shown.last().text.startsWith(
+                     QStringLiteral("未能连接到后台服务器，请检查网络或后台服务器设置！")),
+            qPrintable(F.messages().shown.last().text));
         QCOMPARE(d.height(), 92);
         QVERIFY(d.btnConn->isEnabled());
-        QVERIFY(F.dm().cnNet->Connected());
+        QVERIFY(!F.dm().cnNet->Connected());
         QCOMPARE(F.setting(NS::ServerName), QStringLiteral("<missing>"));
-        QCOMPARE(GridRows(*d.gProfile), ListedRows(0, 10));
     }
 }
 

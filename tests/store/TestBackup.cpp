@@ -35,6 +35,7 @@ class TestBackup : public QObject {
 private slots:
     void unsafeNamesAreRefused_data();
     void unsafeNamesAreRefused();
+    void longestNameIsMade();
     void archiveIsAFaithfulCopy();
     void sameNameAnswersMinusOne();
     void unwritableFolderNamesTheBackupDevice();
@@ -56,6 +57,9 @@ void TestBackup::unsafeNamesAreRefused_data()
     QTest::newRow("control character") << u"a\nb"_s;
     QTest::newRow("empty") << QString();
     QTest::newRow("too long") << QString(129, u'x');
+    // 384 bytes in UTF-8: the file system takes 255.
+    QTest::newRow("128 Chinese characters") << QString(128, QChar(0x540D));
+    QTest::newRow("one character too many for the temporary names") << QString(79, QChar(0x540D));
 }
 
 void TestBackup::unsafeNamesAreRefused()
@@ -70,6 +74,17 @@ void TestBackup::unsafeNamesAreRefused()
     QCOMPARE(QDir(demo.dataDir()).entryList({ u"*.ZIP"_s }, QDir::Files), QStringList());
     QVERIFY(!QFile::exists(u"/tmp/evil.ZIP"_s));
     QVERIFY(demo.store().backupFilePath(name, &error).isEmpty());
+}
+
+// 78 characters of three bytes: every temporary name is exactly as long as the file system allows.
+void TestBackup::longestNameIsMade()
+{
+    DemoFolder demo;
+    auto db = demo.open();
+    const QString name(78, QChar(0x540D));
+    QString error;
+    QCOMPARE(db->backup(name, &error), int(BackupWriter::Made));
+    QCOMPARE(backupFolderFiles(demo), QStringList({ BackupWriter::archiveName(name) }));
 }
 
 void TestBackup::archiveIsAFaithfulCopy()

@@ -4,6 +4,7 @@
 #include "server/MoveNodeProcedure.h"
 #include "server/SqliteStatement.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -70,6 +71,8 @@ private slots:
     void valuesKeepTheirTypes();
     void largeResultStreams();
     void runawayQueryIsStopped();
+    void boundedFunctionsAnswerAsSqlite_data();
+    void boundedFunctionsAnswerAsSqlite();
     void seesCommittedMovesOfOtherSessions();
     void demoConfigurationFitsTheSchema();
 };
@@ -200,17 +203,59 @@ void TestReadOnlyQuery::runawayQueryIsStopped()
     auto db = demo.open();
     const QString endless
         = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"_s;
-    QString error = runQuery(*db, endless);
-    QVERIFY2(error.contains(u"已被中止"_s), qPrintable(error));
+    const std::chrono::milliseconds limit(200);
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    auto query = db->query(endless, &error, limit);
+    QVariantList row;
+    QVERIFY(!query->next(row, &error));
+    QVERIFY2(error.contains(u"运行时间过长"_s), qPrintable(error));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(runQuery(*db, u"SELECT count(*) FROM Goods"_s), QString());
 
     // A cursor dropped while another is open leaves the other one guarded.
-    auto first = db->query(endless, &error);
-    auto second = db->query(endless, &error);
+    auto first = db->query(endless, &error, limit);
+    auto second = db->query(endless, &error, limit);
     first.reset();
-    QVariantList row;
     QVERIFY(!second->next(row, &error));
     QVERIFY2(error.contains(u"已被中止"_s), qPrintable(error));
+
+    // So is a query whose client has gone.
+    auto orphan = db->query(endless, &error, std::chrono::minutes(1), [] { return true; });
+    QVERIFY(!orphan->next(row, &error));
+    QVERIFY2(error.contains(u"客户端已断开"_s), qPrintable(error));
+}
+
+// The guarded functions answer as SQLite's own do, within their bounds.
+void TestReadOnlyQuery::boundedFunctionsAnswerAsSqlite_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("printf with widths and precision")
+        << u"printf('%08.2f|%-5s|%*d|%.*s|%%', 3.5, 'ab', 6, 42, 2, 'xyz')"_s
+        << QVariant(u"00003.50|ab   |    42|xy|%"_s);
+    QTest::newRow("format, as printf") << u"format('%05d', 42)"_s << QVariant(u"00042"_s);
+    QTest::newRow("printf of NULL") << u"printf(NULL)"_s << QVariant();
+    QTest::newRow("printf at the widest") << u"length(printf('%100000d', 1))"_s << QVariant(100000LL);
+    QTest::newRow("instr in Chinese") << u"instr('开口扳手', '扳手')"_s << QVariant(3LL);
+    QTest::newRow("instr of blobs") << u"instr(x'00ff00', x'ff')"_s << QVariant(2LL);
+    QTest::newRow("replace") << u"replace('a-b-c', '-', '+')"_s << QVariant(u"a+b+c"_s);
+    QTest::newRow("replace with NULL") << u"replace('abc', NULL, 'x')"_s << QVariant();
+}
+
+void TestReadOnlyQuery::boundedFunctionsAnswerAsSqlite()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    DemoFolder demo;
+    auto db = demo.open();
+    QString error;
+    auto query = db->query(u"SELECT "_s + expression, &error);
+    QVERIFY2(query, qPrintable(error));
+    QVariantList row;
+    QVERIFY2(query->next(row, &error), qPrintable(error));
+    QCOMPARE(row[0], expected);
 }
 
 void TestReadOnlyQuery::seesCommittedMovesOfOtherSessions()

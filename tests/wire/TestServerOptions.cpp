@@ -21,6 +21,7 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void limits();
 };
 
 void TestServerOptions::accepted_data()
@@ -38,6 +39,7 @@ void TestServerOptions::accepted_data()
         << int(ServerOptions::Mode::Serve) << 0 << true << 2 << 0;
     QTest::newRow("check") << argv({ "--check", "/d" }) << int(ServerOptions::Mode::Check) << 211 << false
                            << 0 << 0;
+    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0;
     QTest::newRow("demo of 100,000 goods")
         << argv({ "--init-demo", "/d", "--goods", "100000" }) << int(ServerOptions::Mode::InitDemo) << 211
         << false << 0 << 100000;
@@ -55,7 +57,8 @@ void TestServerOptions::accepted()
     QFETCH(int, allowed);
     QFETCH(int, goods);
     QCOMPARE(int(options.mode), mode);
-    QCOMPARE(options.dir, QStringLiteral("/d"));
+    if (options.mode != ServerOptions::Mode::Help)
+        QCOMPARE(options.dir, QStringLiteral("/d"));
     QCOMPARE(int(options.port), port);
     QCOMPARE(options.multi, multi);
     QCOMPARE(int(options.allowed.size()), allowed);
@@ -80,6 +83,11 @@ void TestServerOptions::refused_data()
     QTest::newRow("port while checking") << argv({ "--check", "/d", "--port", "5" });
     QTest::newRow("zero goods") << argv({ "--init-demo", "/d", "--goods", "0" });
     QTest::newRow("an option twice") << argv({ "--data", "/d", "--port", "1", "--port", "2" });
+    QTest::newRow("no query time") << argv({ "--data", "/d", "--query-seconds", "0" });
+    QTest::newRow("input budget below two frames") << argv({ "--data", "/d", "--input-mb", "7" });
+    QTest::newRow("opening time not a number") << argv({ "--data", "/d", "--hello-seconds", "5s" });
+    QTest::newRow("help with more") << argv({ "--help", "--data", "/d" });
+    QTest::newRow("per-address limit while checking") << argv({ "--check", "/d", "--max-per-address", "2" });
 }
 
 void TestServerOptions::refused()
@@ -89,6 +97,28 @@ void TestServerOptions::refused()
     QString error;
     QVERIFY(!ServerOptions::parse(args, &options, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestServerOptions::limits()
+{
+    ServerOptions options;
+    QString error;
+    QVERIFY2(ServerOptions::parse(argv({ "--data", "/d" }), &options, &error), qPrintable(error));
+    QCOMPARE(options.limits.maxPerAddress, 32);
+    QCOMPARE(options.limits.helloSeconds, 5);
+    QCOMPARE(options.limits.querySeconds, 30);
+    QCOMPARE(options.limits.inputMegabytes, 64);
+    QVERIFY(ServerOptions::parse(argv({ "--data", "/d", "--max-per-address", "4", "--hello-seconds", "2",
+                                     "--query-seconds", "600", "--input-mb", "256" }),
+        &options, &error));
+    QCOMPARE(options.limits.maxPerAddress, 4);
+    QCOMPARE(options.limits.helloSeconds, 2);
+    QCOMPARE(options.limits.querySeconds, 600);
+    QCOMPARE(options.limits.inputMegabytes, 256);
+    // The usage names every limit with its default.
+    for (const char* shown :
+        { "--max-per-address 32", "--hello-seconds 5", "--query-seconds 30", "--input-mb 64" })
+        QVERIFY2(ServerOptions::usage().contains(QLatin1String(shown)), shown);
 }
 
 QTEST_GUILESS_MAIN(TestServerOptions)

@@ -192,19 +192,26 @@ void TestWireCodec::splitFramesWaitForTheRest()
 void TestWireCodec::badFrames_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("zero length") << QByteArray::fromHex("0000000001");
+    QTest::addColumn<qsizetype>("limit");
+    const qsizetype full = WireCodec::MaxFrameSize;
+    QTest::newRow("zero length") << QByteArray::fromHex("0000000001") << full;
     QTest::newRow("one byte over the limit, refused from the header alone")
-        << QByteArray::fromHex("0040000101");
-    QTest::newRow("4 GiB length") << QByteArray::fromHex("ffffffff01");
-    QTest::newRow("kind 0") << QByteArray::fromHex("0000000100");
-    QTest::newRow("kind 3") << QByteArray::fromHex("00000002036a");
-    QTest::newRow("text for a header") << QByteArray("GET / HTTP/1.1\r\n");
+        << QByteArray::fromHex("0040000101") << full;
+    QTest::newRow("4 GiB length") << QByteArray::fromHex("ffffffff01") << full;
+    QTest::newRow("kind 0") << QByteArray::fromHex("0000000100") << full;
+    QTest::newRow("kind 3") << QByteArray::fromHex("00000002036a") << full;
+    QTest::newRow("text for a header") << QByteArray("GET / HTTP/1.1\r\n") << full;
+    QTest::newRow("over a lower limit, from the header alone")
+        << QByteArray::fromHex("0000010101") << qsizetype(256);
+    QTest::newRow("a higher limit than the codec's is not taken")
+        << QByteArray::fromHex("0040000101") << full * 2;
 }
 
 void TestWireCodec::badFrames()
 {
     QFETCH(QByteArray, bytes);
-    const WireCodec::Parsed p = WireCodec::parse(bytes);
+    QFETCH(qsizetype, limit);
+    const WireCodec::Parsed p = WireCodec::parse(bytes, nullptr, limit);
     QCOMPARE(p.status, Status::BadFrame);
     QVERIFY(!p.error.isEmpty());
 }

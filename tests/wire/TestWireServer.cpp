@@ -198,11 +198,11 @@ void TestWireServer::serverErrorsKeepTheConnection_data()
     QTest::addColumn<QVariantList>("args");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("unknown operation")
-        << QStringLiteral("DropEverything") << QVariantList() << QStringLiteral("unknown operation");
+        << QStringLiteral("DropEverything") << QVariantList() << QStringLiteral("不支持操作“DropEverything”");
     QTest::newRow("account set the catalogue lacks")
         << QStringLiteral("ChangeDb") << QVariantList { QStringLiteral("../ZT001") } << QString();
     QTest::newRow("ChangeDb with a number")
-        << QStringLiteral("ChangeDb") << QVariantList { 5 } << QStringLiteral("text");
+        << QStringLiteral("ChangeDb") << QVariantList { 5 } << QStringLiteral("必须是文本");
     QTest::newRow("SQL error names SQLite's message")
         << QStringLiteral("SQL") << QVariantList { QStringLiteral("SELECT * FROM NoSuchTable") }
         << QStringLiteral("NoSuchTable");
@@ -214,7 +214,7 @@ void TestWireServer::serverErrorsKeepTheConnection_data()
     QTest::newRow("packed list of the wrong shape")
         << QStringLiteral("ExecSP")
         << QVariantList { QStringLiteral("P_BaseInfo_MoveNode;1"), QVariantList { 1, 2 }, QVariant() }
-        << QStringLiteral("7 items");
+        << QStringLiteral("7 项列表");
 }
 
 void TestWireServer::serverErrorsKeepTheConnection()
@@ -375,8 +375,10 @@ void TestWireServer::otherServerClassIsRefused()
     QFETCH(QUuid, guid);
     WireClient client;
     const QString error = client.connectToServer(server.host(), server.port(), guid);
-    QVERIFY(!error.isEmpty());
-    QVERIFY2(error.contains(u"not served"), qPrintable(error));
+    QVERIFY2(error.contains(u"不提供所请求的服务器类"), qPrintable(error));
+    // The refusal does not tell a stranger which class would be served.
+    QVERIFY2(!error.contains(ServerGuids::defaultGuid().toString(QUuid::WithoutBraces), Qt::CaseInsensitive),
+        qPrintable(error));
     QVERIFY(!client.isConnected());
     QVERIFY_THROWS_EXCEPTION(WireError, client.call(QStringLiteral("KeepConnection"), { 0 }));
 }
@@ -394,6 +396,7 @@ void TestWireServer::multiServerAnswersItsPortsClass()
     QVERIFY(!other.connectToServer(multi.host(), multi.port(), ServerGuids::ofPort(291)).isEmpty());
 }
 
+// An address --allow does not list is refused at the door; a listed one logs on.
 void TestWireServer::addressNotAllowed()
 {
     BksvrProcess guarded;
@@ -401,13 +404,10 @@ void TestWireServer::addressNotAllowed()
     QVERIFY2(guarded.start({ QStringLiteral("--allow"), QStringLiteral("10.1.2.3,10.1.2.4") }, &error),
         qPrintable(error));
     WireClient client;
-    QCOMPARE(client.connectToServer(guarded.host(), guarded.port(), ServerGuids::defaultGuid()), QString());
-    QVariantList args = { QStringLiteral("WS-01"), QStringLiteral("127.0.0.1"), QString() };
-    QCOMPARE(client.callByRef(QStringLiteral("ConnectDb"), args), QVariant(false));
-    QVERIFY(!args[2].toString().isEmpty());
-    // Skipping ConnectDb does not get such a client any further.
-    QVERIFY_THROWS_EXCEPTION(WireError, client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") }));
-    QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(QStringLiteral("pv_sp_Open")));
+    const QString refusal
+        = client.connectToServer(guarded.host(), guarded.port(), ServerGuids::defaultGuid());
+    QVERIFY2(refusal.contains(u"客户端地址 127.0.0.1 不在本服务器允许的范围内"), qPrintable(refusal));
+    QVERIFY(!client.isConnected());
 
     BksvrProcess open;
     QVERIFY2(
@@ -504,7 +504,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
     }
     WireClient late;
     QVERIFY(late.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid())
-                .contains(u"too many connections"));
+                .contains(u"连接已满"));
     QVERIFY(crowded.isRunning());
     early.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT count(*) FROM Goods") });
     QVERIFY(early.openProvider(QStringLiteral("pv_qry_Open")).rows[0][0].toLongLong() > 0);

@@ -42,6 +42,11 @@ void FuzzWireDecoder(QByteArrayView bytes)
             checkRoundTrip(p.message, p.consumed);
         offset += p.consumed;
     }
+    // Under a small frame limit, as a session reads before the opening: nothing larger passes.
+    constexpr qsizetype SmallLimit = 64;
+    const WireCodec::Parsed small = WireCodec::parse(bytes, nullptr, SmallLimit);
+    if (small.consumed > WireCodec::HeaderSize + SmallLimit)
+        std::abort();
     // As one message's payload, so the CBOR decoder sees every input without a frame header.
     WireMessage message;
     QString error;
