@@ -2,6 +2,7 @@
 
 #include "server/AccountSetStore.h"
 #include "server/FileStreamReply.h"
+#include "server/MoveHistoryCalls.h"
 #include "server/PackedProcParams.h"
 #include "server/RowStreamReply.h"
 #include "server/ServerLog.h"
@@ -48,6 +49,10 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return backupDatabase(call);
     if (op == u"GetBackUpFileServer")
         return getBackupFile(call);
+    if (MoveHistoryCalls::handles(op)) {
+        const MoveHistoryCalls::Outcome outcome = MoveHistoryCalls::run(call, db.get(), client);
+        return outcome.ok ? result(call, outcome.result, call.args) : failure(call, outcome.error);
+    }
     return failure(call, QStringLiteral("unknown operation \"%1\"").arg(op));
 }
 
