@@ -1,6 +1,9 @@
 #include "data/TMoveHistory.h"
 
 #include "common/Exception.h"
+#include "common/Helpers.h"
+#include "config/CommaList.h"
+#include "config/TSysConfig.h"
 #include "data/TAppServer.h"
 #include "wire/WireError.h"
 
@@ -53,6 +56,23 @@ bool TMoveHistory::Supported()
 QString TMoveHistory::UnsupportedText()
 {
     return QStringLiteral("所连接的后台服务器不提供搬移记录，无法查看或撤销搬移");
+}
+
+QList<QPair<QString, QString>> TMoveHistory::Categories()
+{
+    QList<QPair<QString, QString>> categories;
+    const QStringList captions = SplitCommaList(SysConfig()->GetBaseInfoMenuItems());
+    for (int i = 0; i < captions.size(); ++i)
+        categories.append({ Trim(captions[i]), SysConfig()->GetBaseInfoTableName(i) });
+    return categories;
+}
+
+QString TMoveHistory::CategoryCaption(const QString& tableName)
+{
+    for (const auto& [caption, table] : Categories())
+        if (SameText(table, tableName))
+            return caption;
+    return tableName;
 }
 
 qint64 TMoveHistory::BeginBatch(

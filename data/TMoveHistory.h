@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -65,6 +66,9 @@ public:
 
     bool Supported();
     static QString UnsupportedText();
+    // The categories of Movedata.cfg as (menu caption, table name), in menu order.
+    static QList<QPair<QString, QString>> Categories();
+    static QString CategoryCaption(const QString& tableName);
 
     // Never throws: a batch that cannot be opened leaves the moves journalled without one.
     qint64 BeginBatch(

@@ -48,5 +48,7 @@ public:
     static QString RangeCutText(const QString& firstPath, const QString& lastPath, int rows);
     static QString ConfirmCaption();
     static QString ConfirmText(Paste paste, const QString& cutText, const QString& destinationPath);
+    // Where a paste puts the records: “path”的同一级 / 下一级.
+    static QString ConfirmTarget(Paste paste, const QString& destinationPath);
     static QString MovedCountText(int count);
 };
