@@ -6,6 +6,7 @@
 #include "server/UndoBatch.h"
 
 #include <QDate>
+#include <climits>
 
 namespace {
 using Outcome = MoveHistoryCalls::Outcome;

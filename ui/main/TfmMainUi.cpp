@@ -95,6 +95,7 @@ void TfmMainUi::CreateMenus(QMainWindow* window)
     miOperation->addAction(acAddChild);
     miOperation->addSeparator();
     miOperation->addAction(acMoveHistory);
+    miOperation->setToolTipsVisible(true); // 搬移记录 says why it is disabled
     miOperation->addSeparator();
     miOperation->addAction(acExit);
 
