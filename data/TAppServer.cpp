@@ -8,7 +8,7 @@ namespace {
 // The wire's timeouts measure silence: a transfer that keeps flowing (row packets, download
 // chunks) never times out, so only the server's longest quiet spell needs a bound.
 constexpr int SimpleCallMs = 30 * 1000; // log-on calls, SetQuerySQL: no real work on the server
-constexpr int ProcedureMs = 60 * 1000; // one move: a transaction, perhaps waiting for another writer
+constexpr int ProcedureMs = 60 * 1000; // a move or an undo: one transaction, perhaps waiting for a writer
 constexpr int QueryMs = 120 * 1000; // the SQL runs before the first row packet (sorts, joins)
 constexpr int BackupMs = 30 * 60 * 1000; // snapshot and ZIP; no word until done
 constexpr int DownloadMs = 60 * 1000; // between two chunks of the backup file
@@ -17,7 +17,7 @@ constexpr int DownloadMs = 60 * 1000; // between two chunks of the backup file
 
 int TAppServer::TimeoutFor(const QString& operation)
 {
-    if (operation == u"ExecSP")
+    if (operation == u"ExecSP" || operation.endsWith(u"UndoMoveBatch"))
         return ProcedureMs;
     if (operation == u"BackupDatabase")
         return BackupMs;

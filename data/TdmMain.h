@@ -2,6 +2,7 @@
 
 #include "data/TAppServer.h"
 #include "data/TClientDataSet.h"
+#include "data/TMoveHistory.h"
 #include "data/TParamObject.h"
 #include "data/TSocketConnection.h"
 
@@ -28,6 +29,7 @@ public:
     QString FDBName; // the account set that last passed CheckAccountSetDB
     TSocketConnection* FRemoteServer = nullptr; // cnNet once opened; never cleared
     TAppServer* FAppServer = nullptr; // while cnNet is open
+    TMoveHistory MoveHistory { [this] { return FAppServer; } };
 
     // Runs sql into ds through "pv_qry_Open"; true when at least one row came back.
     bool OpenQuery(const QString& sql, TClientDataSet* ds);

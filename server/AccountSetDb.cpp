@@ -1,8 +1,10 @@
 #include "server/AccountSetDb.h"
 
 #include "server/BackupWriter.h"
+#include "server/MoveBatches.h"
 #include "server/MoveNodeProcedure.h"
 #include "server/SqliteConnection.h"
+#include "server/UndoBatch.h"
 
 #include <QFileInfo>
 
@@ -60,13 +62,15 @@ std::unique_ptr<AccountSetDb> AccountSetDb::open(
         *error = QStringLiteral("“%1”不是账套数据库").arg(dbName);
         return nullptr;
     }
-    if (!db->writer->makeDurable(error))
+    if (!db->writer->makeDurable(error) || !MoveBatches::ensureSchema(*db->writer, error))
         return nullptr;
     db->reader = SqliteConnection::open(filePath, SqliteConnection::Existing, error);
     if (!db->reader || !db->reader->exec(QStringLiteral("PRAGMA query_only=1"), error)
         || !ReadOnlyQuery::guardConnection(db->reader->handle(), &db->queryDeadline, error))
         return nullptr;
     db->mover = std::make_unique<MoveNodeProcedure>(db->writer->handle());
+    db->moveBatches = std::make_unique<MoveBatches>(db->writer->handle());
+    db->undoBatch = std::make_unique<UndoBatch>(db->writer->handle(), *db->mover, *db->moveBatches);
     return db;
 }
 
@@ -127,7 +131,9 @@ bool AccountSetDb::runMoveNode(ProcParams& params, const ClientInfo& client, int
 int AccountSetDb::moveNode(const QString& table, const QString& oldId, const QString& oldParId,
     const QString& newParId, int newLevel, QString* newId, const ClientInfo& client, QString* error)
 {
-    return mover->move(table, oldId, oldParId, newParId, newLevel, newId, client, error);
+    MoveNodeProcedure::Step step { table, oldId, oldParId, newParId, newLevel };
+    step.batchId = currentBatch;
+    return mover->move(step, newId, client, error);
 }
 
 int AccountSetDb::backup(const QString& backupName, QString* error)

@@ -7,8 +7,10 @@
 #include <QString>
 #include <memory>
 
+class MoveBatches;
 class MoveNodeProcedure;
 class SqliteConnection;
+class UndoBatch;
 
 // One session's connection to one account set. Not shared between threads; a session that
 // switches account sets drops this object and opens another through AccountSetStore.
@@ -42,6 +44,12 @@ public:
     int moveNode(const QString& table, const QString& oldId, const QString& oldParId, const QString& newParId,
         int newLevel, QString* newId, const ClientInfo& client, QString* error);
 
+    // The batch this session's moves are journalled under (0: none), until another opens or it ends.
+    void setCurrentBatch(qint64 batchId) { currentBatch = batchId; }
+    qint64 currentBatchId() const { return currentBatch; }
+    MoveBatches& batches() { return *moveBatches; }
+    UndoBatch& undo() { return *undoBatch; }
+
     // BackupDatabase: 0 made, -1 a backup of that name exists, 1 failed with *error (an unwritable
     // backup folder gives a text containing "无法打开备份设备"; an unsafe name is refused).
     int backup(const QString& backupName, QString* error);
@@ -57,4 +65,7 @@ private:
     std::unique_ptr<SqliteConnection> reader; // queries only: query_only plus the authorizer
     QueryDeadline queryDeadline;
     std::unique_ptr<MoveNodeProcedure> mover;
+    std::unique_ptr<MoveBatches> moveBatches;
+    std::unique_ptr<UndoBatch> undoBatch;
+    qint64 currentBatch = 0;
 };

@@ -1,5 +1,6 @@
 #include "server/BaseInfoSchema.h"
 
+#include "server/MoveBatches.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
 
@@ -16,7 +17,8 @@ bool BaseInfoSchema::createCatalogueTables(SqliteConnection& db, QString* error)
                                   "CREATE TABLE MoveJournal (Seq INTEGER PRIMARY KEY, MovedAt TEXT NOT NULL,"
                                   " ClientAddress TEXT, ComputerName TEXT, TableName TEXT NOT NULL,"
                                   " RecordId TEXT NOT NULL, OldParId TEXT, NewParId TEXT NOT NULL,"
-                                  " OldLevel INTEGER NOT NULL, NewLevel INTEGER NOT NULL);"),
+                                  " OldLevel INTEGER NOT NULL, NewLevel INTEGER NOT NULL, BatchId INTEGER);")
+            + MoveBatches::tablesDdl(),
         error);
 }
 

@@ -10,7 +10,8 @@ struct sqlite3;
 // The tables every account set holds. A base-information table keeps its hierarchy in the columns
 // TypeId (id, primary key), ParId (parent id, NULL at the root), Level (0 at the root) and
 // HasChild (1 when rows name it as parent); BaseInfoTables lists those tables with the deepest
-// level their category allows; MoveJournal records every move.
+// level their category allows; MoveJournal records every move, MoveBatches the pastes that
+// grouped them.
 class BaseInfoSchema {
 public:
     struct Table {

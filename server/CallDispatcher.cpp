@@ -3,6 +3,7 @@
 #include "server/AccountSetStore.h"
 #include "server/BackupWriter.h"
 #include "server/FileStreamReply.h"
+#include "server/MoveHistoryCalls.h"
 #include "server/PackedProcParams.h"
 #include "server/RowStreamReply.h"
 #include "server/ServerLog.h"
@@ -46,6 +47,10 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return backupDatabase(call);
     if (op == u"GetBackUpFileServer")
         return getBackupFile(call);
+    if (MoveHistoryCalls::handles(op)) {
+        const MoveHistoryCalls::Outcome outcome = MoveHistoryCalls::run(call, db.get(), client);
+        return outcome.ok ? result(call, outcome.result, call.args) : failure(call, outcome.error);
+    }
     return failure(call, QStringLiteral("后台服务器不支持操作“%1”").arg(op.left(100)));
 }
 

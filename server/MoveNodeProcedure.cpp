@@ -77,7 +77,8 @@ MoveNodeProcedure::MoveNodeProcedure(sqlite3* database)
     , journal(database,
           QStringLiteral(
               "INSERT INTO MoveJournal (MovedAt, ClientAddress, ComputerName, TableName, RecordId,"
-              " OldParId, NewParId, OldLevel, NewLevel) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"))
+              " OldParId, NewParId, OldLevel, NewLevel, BatchId) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+              " nullif(?10, 0))"))
 {
 }
 
@@ -103,26 +104,34 @@ MoveNodeProcedure::TableStatements* MoveNodeProcedure::statementsFor(const QStri
     return slot.get();
 }
 
-int MoveNodeProcedure::move(const QString& table, const QString& oldId, const QString& oldParId,
-    const QString& newParId, int newLevel, QString* newId, const ClientInfo& client, QString* error)
+int MoveNodeProcedure::move(const Step& step, QString* newId, const ClientInfo& client, QString* error)
 {
-    QString failure;
+    const int code
+        = transaction([&](QString* failure) { return moveWithin(step, client, failure); }, true, error);
+    if (code == Moved)
+        *newId = step.id;
+    return code;
+}
+
+int MoveNodeProcedure::moveWithin(const Step& step, const ClientInfo& client, QString* error)
+{
+    TableStatements* statements = statementsFor(step.table, error);
+    if (statements)
+        return moveInTransaction(*statements, step, client, error);
+    return error->isEmpty() ? NotBaseInfoTable : Failed;
+}
+
+int MoveNodeProcedure::transaction(const std::function<int(QString* error)>& work, bool keep, QString* error)
+{
     if (!begin.exec()) {
         *error = QStringLiteral("无法开始事务：%1").arg(begin.errorText());
         return Failed;
     }
-    int code = Failed;
-    TableStatements* statements = statementsFor(table, &failure);
-    if (statements)
-        code = moveInTransaction(*statements, oldId, oldParId, newParId, newLevel, client, &failure);
-    else if (failure.isEmpty())
-        code = NotBaseInfoTable;
-
-    if (code == Moved && commit.exec()) {
-        *newId = oldId;
-        return Moved;
-    }
-    if (code == Moved) {
+    QString failure;
+    int code = work(&failure);
+    if (code == Moved && keep) {
+        if (commit.exec())
+            return Moved;
         failure = commit.errorText();
         code = Failed;
     }
@@ -132,9 +141,13 @@ int MoveNodeProcedure::move(const QString& table, const QString& oldId, const QS
     return code;
 }
 
-int MoveNodeProcedure::moveInTransaction(TableStatements& t, const QString& oldId, const QString& oldParId,
-    const QString& newParId, int newLevel, const ClientInfo& client, QString* error)
+int MoveNodeProcedure::moveInTransaction(
+    TableStatements& t, const Step& step, const ClientInfo& client, QString* error)
 {
+    const QString& oldId = step.id;
+    const QString& oldParId = step.oldParId;
+    const QString& newParId = step.newParId;
+    const int newLevel = step.newLevel;
     auto failed = [error](const SqliteStatement& s) {
         *error = s.errorText();
         return Failed;
@@ -153,6 +166,8 @@ int MoveNodeProcedure::moveInTransaction(TableStatements& t, const QString& oldI
     }
     if (currentParId != oldParId)
         return ParentChanged;
+    if (step.expectedLevel >= 0 && oldLevel != step.expectedLevel)
+        return LevelChanged;
 
     qint64 parentLevel = 0;
     {
@@ -197,7 +212,8 @@ int MoveNodeProcedure::moveInTransaction(TableStatements& t, const QString& oldI
         .bind(6, oldParId)
         .bind(7, newParId)
         .bind(8, oldLevel)
-        .bind(9, qint64(newLevel));
+        .bind(9, qint64(newLevel))
+        .bind(10, step.batchId);
     if (!journal.exec())
         return failed(journal);
     return Moved;

@@ -4,6 +4,7 @@
 #include "server/SqliteStatement.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,7 @@ public:
         LevelBeyondLimit = -6, // the record or something below it would sink beyond the category's limit
         LevelMismatch = -7, // the given new level is not the new parent's level + 1
         RootNode = -8, // a root has no parent to move from
+        LevelChanged = -9, // the record is no longer at the level the caller expects (undo only)
         Failed = 1 // SQLite failed; *error says why
     };
 
@@ -34,14 +36,26 @@ public:
     MoveNodeProcedure(const MoveNodeProcedure&) = delete;
     MoveNodeProcedure& operator=(const MoveNodeProcedure&) = delete;
 
-    int move(const QString& table, const QString& oldId, const QString& oldParId, const QString& newParId,
-        int newLevel, QString* newId, const ClientInfo& client, QString* error);
+    // One move of a record, as the caller asks it; the journal row carries batchId (0: none).
+    struct Step {
+        QString table, id, oldParId, newParId;
+        int newLevel = 0;
+        int expectedLevel = -1; // >= 0: the record must be at this level now
+        qint64 batchId = 0;
+    };
+
+    // The move in a transaction of its own.
+    int move(const Step& step, QString* newId, const ClientInfo& client, QString* error);
+    // The move inside the caller's transaction: every check, the change and its journal row.
+    int moveWithin(const Step& step, const ClientInfo& client, QString* error);
+    // Runs work in one write transaction; commits when it returns Moved and keep is true, rolls
+    // back otherwise. Failed comes with *error.
+    int transaction(const std::function<int(QString* error)>& work, bool keep, QString* error);
 
 private:
     struct TableStatements;
     TableStatements* statementsFor(const QString& table, QString* error);
-    int moveInTransaction(TableStatements& t, const QString& oldId, const QString& oldParId,
-        const QString& newParId, int newLevel, const ClientInfo& client, QString* error);
+    int moveInTransaction(TableStatements& t, const Step& step, const ClientInfo& client, QString* error);
 
     sqlite3* db;
     SqliteStatement findTable, begin, commit, rollback, journal;

@@ -107,9 +107,14 @@ QString TMoveRules::ConfirmCaption()
 
 QString TMoveRules::ConfirmText(Paste paste, const QString& cutText, const QString& destinationPath)
 {
-    const QString word = paste == Paste::AsSibling ? QStringLiteral("同一级") : QStringLiteral("下一级");
     return QStringLiteral("您确认将数据从节点：\r\u3000") + cutText + QStringLiteral("\r搬移到节点：\r\u3000")
-        + Quoted(destinationPath) + QStringLiteral("的") + word + QStringLiteral("吗？");
+        + ConfirmTarget(paste, destinationPath) + QStringLiteral("吗？");
+}
+
+QString TMoveRules::ConfirmTarget(Paste paste, const QString& destinationPath)
+{
+    const QString word = paste == Paste::AsSibling ? QStringLiteral("同一级") : QStringLiteral("下一级");
+    return Quoted(destinationPath) + QStringLiteral("的") + word;
 }
 
 QString TMoveRules::MovedCountText(int count)

@@ -53,5 +53,7 @@ public:
     static QString CutText(CutKind kind, const QStringList& paths);
     static QString ConfirmCaption();
     static QString ConfirmText(Paste paste, const QString& cutText, const QString& destinationPath);
+    // Where a paste puts the records: “path”的同一级 / 下一级.
+    static QString ConfirmTarget(Paste paste, const QString& destinationPath);
     static QString MovedCountText(int count);
 };

@@ -5,10 +5,12 @@
 #include "config/CommaList.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
+#include "data/TMoveBatchScope.h"
 #include "data/TdmMain.h"
 #include "ui/login/LogOn.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TfmMoveHistory.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -90,6 +92,8 @@ void TfmMain::ConnectEvents()
     });
     connect(acAddChild, &QAction::triggered, this,
         [this] { RunAction(acAddChild, &TfmMain::acAddChildUpdate, &TfmMain::acAddChildExecute); });
+    connect(acMoveHistory, &QAction::triggered, this,
+        [this] { RunAction(acMoveHistory, &TfmMain::acMoveHistoryUpdate, &TfmMain::acMoveHistoryExecute); });
     connect(acExit, &QAction::triggered, this, [this] { Guarded([this] { acExitExecute(); }); });
 
     connect(tvBaseInfo, &TBaseInfoTree::OnClick, this, [this] { Guarded([this] { tvBaseInfoClick(); }); });
@@ -131,6 +135,7 @@ void TfmMain::UpdateActions()
     acCutUpdate();
     acInsertBrotherUpdate();
     acAddChildUpdate();
+    acMoveHistoryUpdate();
 }
 
 bool TfmMain::event(QEvent* event)
@@ -668,6 +673,8 @@ void TfmMain::MoveCut(TMoveRules::Paste paste, const QString& newParId, int dest
     {
         const QScopedValueRollback<bool> moving(FMoving, true);
         UpdateActions(); // the loop below never idles: the buttons must show now that they refuse
+        const TMoveBatchScope batch(dmMain()->MoveHistory, FTableName,
+            TMoveRules::ConfirmTarget(paste, NodePath(tvBaseInfo->Selected())), int(cut.size()));
         for (int i = 0; i < cut.size(); ++i) {
             try {
                 dmMain()->MoveBaseInfoNode(FTableName, cut[i].Id, cut[i].ParId, newParId, level);
@@ -705,6 +712,40 @@ void TfmMain::RefreshAround(TTreeNode* node)
         LoadTree();
     else
         ShowNode(node->Parent());
+}
+
+void TfmMain::acMoveHistoryUpdate()
+{
+    // A server without the history (the product's own) is found out once, by a probe.
+    const bool supported = dmMain() && dmMain()->MoveHistory.Supported();
+    acMoveHistory->setEnabled(supported && !FMoving);
+    acMoveHistory->setToolTip(supported ? acMoveHistory->text() : TMoveHistory::UnsupportedText());
+}
+
+void TfmMain::acMoveHistoryExecute()
+{
+    auto* form = new TfmMoveHistory(dmMain()->MoveHistory, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    connect(form, &TfmMoveHistory::Undone, this, [this](const QString& table, const QStringList& parents) {
+        Guarded([&] { RefreshAfterUndo(table, parents); });
+    });
+    form->show();
+}
+
+// Reloads around the classes an undo touched; too many of them, or not known, reload the tree.
+void TfmMain::RefreshAfterUndo(const QString& tableName, const QStringList& touchedParentIds)
+{
+    constexpr int MostRefreshed = 20;
+    if (FTableName.isEmpty() || !SameText(tableName, FTableName))
+        return;
+    FShownId.clear();
+    if (touchedParentIds.isEmpty() || touchedParentIds.size() > MostRefreshed) {
+        LoadTree();
+        return;
+    }
+    for (const QString& id : touchedParentIds)
+        RefreshAround(FindNodeById(id));
 }
 
 // Between two records only repaints and timers run: operator input waits until the batch is

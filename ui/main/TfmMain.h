@@ -49,6 +49,8 @@ public:
     void acCutExecute();
     void acInsertBrotherExecute();
     void acAddChildExecute();
+    void acMoveHistoryUpdate();
+    void acMoveHistoryExecute();
     // The three enabling handlers; run whenever the interface is idle.
     void UpdateActions();
 
@@ -94,6 +96,7 @@ private:
     void MoveCut(TMoveRules::Paste paste, const QString& newParId, int destinationLevel);
     void RefreshAfterMove(const QString& lastOldParId);
     void RefreshAround(TTreeNode* node);
+    void RefreshAfterUndo(const QString& tableName, const QStringList& touchedParentIds);
     void ProcessPendingPaints();
     void ShowMoveStarted();
     void ShowMoveEnded();

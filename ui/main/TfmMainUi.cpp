@@ -79,6 +79,8 @@ void TfmMainUi::CreateActions(QMainWindow* window)
         QStringLiteral("添加为同级节点"), TImageList::InsertBrother, QKeySequence(Qt::CTRL | Qt::Key_B));
     acAddChild
         = action(QStringLiteral("添加为子节点"), TImageList::AddChild, QKeySequence(Qt::CTRL | Qt::Key_S));
+    acMoveHistory
+        = action(QStringLiteral("搬移记录"), TImageList::Category, QKeySequence(Qt::CTRL | Qt::Key_H));
     acExit = action(QStringLiteral("退出"), TImageList::Exit, QKeySequence());
     acExit->setToolTip(QString()); // it has no hint
 }
@@ -91,6 +93,9 @@ void TfmMainUi::CreateMenus(QMainWindow* window)
     miOperation->addSeparator();
     miOperation->addAction(acInsertBrother);
     miOperation->addAction(acAddChild);
+    miOperation->addSeparator();
+    miOperation->addAction(acMoveHistory);
+    miOperation->setToolTipsVisible(true); // 搬移记录 says why it is disabled
     miOperation->addSeparator();
     miOperation->addAction(acExit);
 

@@ -40,6 +40,7 @@ public:
     QAction* acCut;
     QAction* acInsertBrother;
     QAction* acAddChild;
+    QAction* acMoveHistory;
     QAction* acExit;
     TImageList ilMain = TImageList::MainImages();
     TImageList ilTree = TImageList::TreeImages();
