@@ -20,8 +20,10 @@ public:
     ClientSession(const ServerContext& context, qintptr socketDescriptor);
     ~ClientSession() override;
 
-    // Runs in the session's thread.
+    // Run in the session's thread.
     void start();
+    // Reads no further call; closes once the reply in progress has gone out.
+    void stop();
 
 signals:
     void finished();

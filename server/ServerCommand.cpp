@@ -3,9 +3,11 @@
 #include "server/AccountSetStore.h"
 #include "server/DemoBuilder.h"
 #include "server/HierarchyCheck.h"
+#include "server/OrderlyShutdown.h"
 #include "server/ServerListener.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
+#include "server/StopSignals.h"
 #include "wire/ServerGuids.h"
 
 #include <QCoreApplication>
@@ -30,6 +32,11 @@ int serve(const ServerOptions& options)
     context.store = store.get();
     context.allowed = options.allowed;
     ServerListener listener(context);
+    StopSignals stopSignals;
+    if (!stopSignals.install(&error))
+        return fail(error);
+    OrderlyShutdown shutdown(listener, *store, std::chrono::seconds(options.stopTimeout));
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &shutdown, &OrderlyShutdown::begin);
     if (!listener.listen(options.listen, options.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(options.listen.toString())
@@ -53,6 +60,10 @@ int serve(const ServerOptions& options)
 
 int ServerCommand::run(const QStringList& arguments)
 {
+    if (arguments == QStringList { QStringLiteral("--help") }) {
+        QTextStream(stdout) << ServerOptions::usage();
+        return 0;
+    }
     ServerOptions options;
     QString error;
     if (!ServerOptions::parse(arguments, &options, &error)) {

@@ -44,11 +44,15 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
     auto* session = new ClientSession(context, socketDescriptor);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, &ClientSession::start);
+    connect(this, &ServerListener::stopping, session, &ClientSession::stop);
     connect(session, &ClientSession::finished, thread, &QThread::quit);
     // The session goes in its own thread, as the thread ends; the thread object afterwards.
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this] { --live; });
+    connect(thread, &QThread::finished, this, [this] {
+        if (--live == 0)
+            emit sessionsEnded();
+    });
     thread->start();
     if (!thread->isRunning()) {
         delete session;

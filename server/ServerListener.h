@@ -19,6 +19,12 @@ public:
 
     // How many sessions the process's open-file limit leaves room for (at most MaxSessions).
     static int sessionLimit();
+    int sessions() const { return live; }
+
+signals:
+    // Every session finishes its call in progress, then closes.
+    void stopping();
+    void sessionsEnded();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;

@@ -15,6 +15,7 @@ QString ServerOptions::usage()
 {
     return QStringLiteral(
         "usage: bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...]\n"
+        "                        [--stop-timeout 30]\n"
         "       bksvr --check DIR\n"
         "       bksvr --init-demo DIR [--goods N]\n");
 }
@@ -76,6 +77,12 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
                 *error = QStringLiteral("--allow needs at least one address");
                 return false;
             }
+        } else if (name == u"--stop-timeout") {
+            if (!parseNumber(value, 0, 3600, &options->stopTimeout)) {
+                *error = QStringLiteral("--stop-timeout: \"%1\" is not a number of seconds from 0 to 3600")
+                             .arg(value);
+                return false;
+            }
         } else if (name == u"--goods") {
             if (!parseNumber(value, 1, 10'000'000, &options->goods)) {
                 *error = QStringLiteral("--goods: \"%1\" is not a number from 1 to 10000000").arg(value);
@@ -91,7 +98,7 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
         return false;
     }
     const QStringList serveOnly = { QStringLiteral("--listen"), QStringLiteral("--port"),
-        QStringLiteral("--multi"), QStringLiteral("--allow") };
+        QStringLiteral("--multi"), QStringLiteral("--allow"), QStringLiteral("--stop-timeout") };
     for (const QString& name : given) {
         const bool fits = name == u"--goods" ? options->mode == Mode::InitDemo
             : serveOnly.contains(name)       ? options->mode == Mode::Serve

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // bksvr's command line:
-//   bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...]
+//   bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...] [--stop-timeout 30]
 //   bksvr --check DIR
 //   bksvr --init-demo DIR [--goods N]
 struct ServerOptions {
@@ -19,6 +19,7 @@ struct ServerOptions {
     bool multi = false;
     QList<QHostAddress> allowed;
     int goods = 0; // 0: the demo builder's default
+    int stopTimeout = 30; // seconds the calls in progress get after a stop signal
 
     // arguments without the program name. false and *error for anything unknown or malformed.
     static bool parse(const QStringList& arguments, ServerOptions* options, QString* error);
