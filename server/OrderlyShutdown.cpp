@@ -39,8 +39,7 @@ void OrderlyShutdown::begin(int signalNumber)
     ServerLog::write(QStringLiteral("signal %1: stopping; %2 session(s) finish their calls")
                          .arg(signalNumber)
                          .arg(listener.sessions()));
-    listener.close();
-    emit listener.stopping();
+    listener.drain();
     if (listener.sessions() == 0)
         finish();
     else

@@ -63,6 +63,12 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
     ++live;
 }
 
+void ServerListener::drain()
+{
+    close();
+    emit stopping();
+}
+
 void ServerListener::refuse(qintptr socketDescriptor, const QString& why)
 {
     ServerLog::write(QStringLiteral("connection refused: %1").arg(why));

@@ -20,9 +20,10 @@ public:
     // How many sessions the process's open-file limit leaves room for (at most MaxSessions).
     static int sessionLimit();
     int sessions() const { return live; }
+    // Takes no more clients; every session finishes its call in progress, then closes.
+    void drain();
 
 signals:
-    // Every session finishes its call in progress, then closes.
     void stopping();
     void sessionsEnded();
 

@@ -17,10 +17,13 @@ volatile sig_atomic_t signalled = 0;
 
 void onStopSignal(int number)
 {
-    if (signalled)
-        _exit(StopSignals::CutShortExit);
-    signalled = 1;
     const int savedErrno = errno;
+    if (signalled) {
+        static constexpr char Why[] = "bksvr: a second stop signal: stopping at once\n";
+        [[maybe_unused]] const ssize_t logged = ::write(STDERR_FILENO, Why, sizeof Why - 1);
+        _exit(StopSignals::CutShortExit);
+    }
+    signalled = 1;
     const char byte = char(number);
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
     errno = savedErrno;

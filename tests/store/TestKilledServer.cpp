@@ -243,7 +243,8 @@ void TestKilledServer::stopCutShort()
     if (signalCount == 2)
         ::kill(pid_t(server.pid()), SIGTERM);
     QCOMPARE(server.waitForExit(30000), StopSignals::CutShortExit);
-    QCOMPARE(server.log().contains(u"still busy"_s), signalCount == 1);
+    const QString why = signalCount == 2 ? u"a second stop signal"_s : u"still busy"_s;
+    QVERIFY2(server.log().contains(why), qPrintable(server.log()));
 }
 
 QTEST_GUILESS_MAIN(TestKilledServer)
