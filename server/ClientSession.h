@@ -20,9 +20,9 @@ public:
     ClientSession(const ServerContext& context, qintptr socketDescriptor);
     ~ClientSession() override;
 
-    // Run in the session's thread.
+    // Runs in the session's thread.
     void start();
-    // Reads no further call; closes once the reply in progress has gone out.
+    // Reads no further call; closes once the reply in progress has gone out. In the session's thread.
     void stop();
 
 signals:
