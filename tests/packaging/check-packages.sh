@@ -9,8 +9,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is missing (package dpkg-dev; scripts/install-deps installs it)"
-(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack"; }
+command -v dpkg-shlibdeps >/dev/null \
+  || fail "dpkg-shlibdeps is missing (package dpkg-dev; scripts/install-deps installs it)"
+(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack"; }
 
 for package in nodeshift bksvr; do
   deb=$(ls "$work/out/${package}_"*.deb 2>/dev/null) || fail "no $package package"
@@ -46,9 +48,10 @@ grep -qx /etc/default/bksvr "$work/bksvr.conffiles" || fail "/etc/default/bksvr 
 # Each package carries only its own program, and the dependencies come from the binaries.
 ! grep -q bksvr "$work/nodeshift.list" || fail "nodeshift holds bksvr files"
 ! grep -q "nodeshift/nodeshift\|applications" "$work/bksvr.list" || fail "bksvr holds tool files"
-grep -q "libqt6widgets6" "$work/nodeshift.depends" || fail "nodeshift does not depend on Qt Widgets: $(cat "$work/nodeshift.depends")"
-grep -q "libsqlite3-0" "$work/bksvr.depends" || fail "bksvr does not depend on SQLite: $(cat "$work/bksvr.depends")"
-! grep -q "libqt6widgets6\|libqt6gui6" "$work/bksvr.depends" || fail "bksvr depends on Qt GUI: $(cat "$work/bksvr.depends")"
+depends() { cat "$work/$1.depends"; }
+grep -q "libqt6widgets6" "$work/nodeshift.depends" || fail "nodeshift lacks Qt Widgets: $(depends nodeshift)"
+grep -q "libsqlite3-0" "$work/bksvr.depends" || fail "bksvr lacks SQLite: $(depends bksvr)"
+! grep -q "libqt6widgets6\|libqt6gui6" "$work/bksvr.depends" || fail "bksvr needs Qt GUI: $(depends bksvr)"
 # Stripped: no debugging sections in the installed programs.
 for program in usr/lib/nodeshift/nodeshift usr/bin/bksvr; do
   ! file "$work/root/$program" | grep -q "not stripped" || fail "$program is not stripped"
