@@ -17,6 +17,7 @@ public:
     // *detail gets the reason for the log.
     QString admit(const QHostAddress& peer, QString* detail);
     void release(const QHostAddress& peer);
+    int sessions() const { return live; }
 
 private:
     bool isAllowed(const QHostAddress& peer) const;

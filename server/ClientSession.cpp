@@ -55,6 +55,15 @@ void ClientSession::start()
     serve();
 }
 
+void ClientSession::stop()
+{
+    if (!socket || closing)
+        return;
+    closing = true;
+    if (!reply)
+        socket->disconnectFromHost();
+}
+
 // Calls are answered one at a time: the next is read only when the last reply has gone out.
 void ClientSession::serve()
 {
@@ -154,6 +163,8 @@ void ClientSession::pump()
         QByteArray frame;
         if (!reply->nextFrame(&frame)) {
             reply.reset();
+            if (closing)
+                socket->disconnectFromHost();
             break;
         }
         send(frame);

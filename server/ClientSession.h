@@ -29,6 +29,8 @@ public:
 
     // Runs in the session's thread.
     void start();
+    // Reads no further call; closes once the reply in progress has gone out. In the session's thread.
+    void stop();
 
 signals:
     void finished();

@@ -5,9 +5,11 @@
 #include "server/DemoBuilder.h"
 #include "server/HierarchyCheck.h"
 #include "server/InputBudget.h"
+#include "server/OrderlyShutdown.h"
 #include "server/ServerListener.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
+#include "server/StopSignals.h"
 #include "wire/ServerGuids.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,11 @@ int serve(const ServerOptions& options)
     context.limits = options.limits;
     context.inputBudget = &inputBudget;
     ServerListener listener(context);
+    StopSignals stopSignals;
+    if (!stopSignals.install(&error))
+        return fail(error);
+    OrderlyShutdown shutdown(listener, *store, std::chrono::seconds(options.limits.stopSeconds));
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &shutdown, &OrderlyShutdown::begin);
     if (!listener.listen(options.listen, options.port))
         return fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(options.listen.toString())

@@ -6,4 +6,5 @@ struct ServerLimits {
     int helloSeconds = 5; // from accept to a completed opening
     int querySeconds = 30; // time one query may spend inside SQLite
     int inputMegabytes = 64; // received bytes held for unfinished frames, beyond each session's own share
+    int stopSeconds = 30; // what the calls in progress get after a stop signal
 };

@@ -53,11 +53,16 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
     auto* session = new ClientSession(context, socketDescriptor);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, &ClientSession::start);
+    connect(this, &ServerListener::stopping, session, &ClientSession::stop);
     connect(session, &ClientSession::finished, thread, &QThread::quit);
     // The session goes in its own thread, as the thread ends; the thread object afterwards.
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, peer] { admission.release(peer); });
+    connect(thread, &QThread::finished, this, [this, peer] {
+        admission.release(peer);
+        if (admission.sessions() == 0)
+            emit sessionsEnded();
+    });
     thread->start();
     if (!thread->isRunning()) {
         delete session;
@@ -66,6 +71,12 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
         refuse(socketDescriptor, QStringLiteral("后台服务器无法为连接分配资源，请稍后再试"),
             QStringLiteral("no thread for the session"));
     }
+}
+
+void ServerListener::drain()
+{
+    close();
+    emit stopping();
 }
 
 void ServerListener::refuse(qintptr socketDescriptor, const QString& text, const QString& detail)

@@ -20,6 +20,13 @@ public:
 
     // How many sessions the process's open-file limit leaves room for (at most MaxSessions).
     static int sessionLimit();
+    int sessions() const { return admission.sessions(); }
+    // Takes no more clients; every session finishes its call in progress, then closes.
+    void drain();
+
+signals:
+    void stopping();
+    void sessionsEnded();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;

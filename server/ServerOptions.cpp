@@ -22,6 +22,7 @@ constexpr LimitOption LimitOptions[] = {
     { "--hello-seconds", &ServerLimits::helloSeconds, 1, 600 },
     { "--query-seconds", &ServerLimits::querySeconds, 1, 86400 },
     { "--input-mb", &ServerLimits::inputMegabytes, 8, 65536 },
+    { "--stop-timeout", &ServerLimits::stopSeconds, 0, 3600 },
 };
 
 const LimitOption* limitOption(const QString& name)
@@ -40,7 +41,7 @@ QString ServerOptions::usage()
     return QStringLiteral(
         "usage: bksvr --data DIR [--listen 127.0.0.1] [--port 211] [--multi] [--allow ADDR,...]\n"
         "                        [--max-per-address %1] [--hello-seconds %2] [--query-seconds %3]\n"
-        "                        [--input-mb %4]\n"
+        "                        [--input-mb %4] [--stop-timeout %5]\n"
         "       bksvr --check DIR\n"
         "       bksvr --init-demo DIR [--goods N]\n"
         "       bksvr --help\n"
@@ -48,11 +49,13 @@ QString ServerOptions::usage()
         "  --max-per-address  sessions at once from one client address\n"
         "  --hello-seconds    time a new connection has to open its session\n"
         "  --query-seconds    time one query may run before it is stopped\n"
-        "  --input-mb         MiB of unfinished client frames all sessions together may hold\n")
+        "  --input-mb         MiB of unfinished client frames all sessions together may hold\n"
+        "  --stop-timeout     seconds the calls in progress get after a stop signal\n")
         .arg(defaults.maxPerAddress)
         .arg(defaults.helloSeconds)
         .arg(defaults.querySeconds)
-        .arg(defaults.inputMegabytes);
+        .arg(defaults.inputMegabytes)
+        .arg(defaults.stopSeconds);
 }
 
 bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, QString* error)

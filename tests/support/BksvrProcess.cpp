@@ -165,6 +165,13 @@ void BksvrProcess::stop()
         kill();
 }
 
+int BksvrProcess::waitForExit(int timeoutMs)
+{
+    if (!FProcess || (isRunning() && !FProcess->waitForFinished(timeoutMs)))
+        return -1;
+    return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -1;
+}
+
 QString BksvrProcess::log() const
 {
     if (!FRoot)

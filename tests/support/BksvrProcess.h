@@ -33,6 +33,8 @@ public:
 
     void kill(); // SIGKILL, waits until the process is gone
     void stop(); // SIGTERM, then SIGKILL if it does not end within a few seconds
+    // Waits for the server to end by itself: its exit code, or -1 when it crashed or still runs.
+    int waitForExit(int timeoutMs);
     QString log() const; // everything the server wrote to stderr so far
 
     // Runs `bksvr args...` to completion (e.g. --check DIR); returns its exit code (-1 when it could

@@ -32,17 +32,19 @@ void TestServerOptions::accepted_data()
     QTest::addColumn<bool>("multi");
     QTest::addColumn<int>("allowed");
     QTest::addColumn<int>("goods");
+    QTest::addColumn<int>("stopTimeout");
     QTest::newRow("serve with defaults")
-        << argv({ "--data", "/d" }) << int(ServerOptions::Mode::Serve) << 211 << false << 0 << 0;
-    QTest::newRow("serve on a free port, multi, two allowed")
-        << argv({ "--port", "0", "--multi", "--data", "/d", "--allow", "10.0.0.1, 127.0.0.1" })
-        << int(ServerOptions::Mode::Serve) << 0 << true << 2 << 0;
+        << argv({ "--data", "/d" }) << int(ServerOptions::Mode::Serve) << 211 << false << 0 << 0 << 30;
+    QTest::newRow("serve on a free port, multi, two allowed, stop at once") << argv(
+        { "--port", "0", "--multi", "--data", "/d", "--allow", "10.0.0.1, 127.0.0.1", "--stop-timeout", "0" })
+                                                                            << int(ServerOptions::Mode::Serve)
+                                                                            << 0 << true << 2 << 0 << 0;
     QTest::newRow("check") << argv({ "--check", "/d" }) << int(ServerOptions::Mode::Check) << 211 << false
-                           << 0 << 0;
-    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0;
+                           << 0 << 0 << 30;
+    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0 << 30;
     QTest::newRow("demo of 100,000 goods")
         << argv({ "--init-demo", "/d", "--goods", "100000" }) << int(ServerOptions::Mode::InitDemo) << 211
-        << false << 0 << 100000;
+        << false << 0 << 100000 << 30;
 }
 
 void TestServerOptions::accepted()
@@ -56,6 +58,7 @@ void TestServerOptions::accepted()
     QFETCH(bool, multi);
     QFETCH(int, allowed);
     QFETCH(int, goods);
+    QFETCH(int, stopTimeout);
     QCOMPARE(int(options.mode), mode);
     if (options.mode != ServerOptions::Mode::Help)
         QCOMPARE(options.dir, QStringLiteral("/d"));
@@ -63,6 +66,7 @@ void TestServerOptions::accepted()
     QCOMPARE(options.multi, multi);
     QCOMPARE(int(options.allowed.size()), allowed);
     QCOMPARE(options.goods, goods);
+    QCOMPARE(options.limits.stopSeconds, stopTimeout);
     QCOMPARE(options.listen, QHostAddress(QHostAddress::LocalHost));
 }
 
@@ -81,6 +85,9 @@ void TestServerOptions::refused_data()
     QTest::newRow("allow nothing") << argv({ "--data", "/d", "--allow", "," });
     QTest::newRow("goods while serving") << argv({ "--data", "/d", "--goods", "5" });
     QTest::newRow("port while checking") << argv({ "--check", "/d", "--port", "5" });
+    QTest::newRow("stop timeout below 0") << argv({ "--data", "/d", "--stop-timeout", "-1" });
+    QTest::newRow("stop timeout while building the demo")
+        << argv({ "--init-demo", "/d", "--stop-timeout", "5" });
     QTest::newRow("zero goods") << argv({ "--init-demo", "/d", "--goods", "0" });
     QTest::newRow("an option twice") << argv({ "--data", "/d", "--port", "1", "--port", "2" });
     QTest::newRow("no query time") << argv({ "--data", "/d", "--query-seconds", "0" });
