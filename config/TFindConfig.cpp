@@ -25,7 +25,8 @@ QString TFindConfig::FindRecordsSQL() const
 
 QString TFindConfig::CountFoundRecordsSQL() const
 {
-    return Statement(QStringLiteral("CountFoundRecordsSQL"), QStringLiteral("SELECT COUNT(*) FROM %s WHERE %s"));
+    return Statement(
+        QStringLiteral("CountFoundRecordsSQL"), QStringLiteral("SELECT COUNT(*) FROM %s WHERE %s"));
 }
 
 QString TFindConfig::SelectNodesByIDsSQL() const

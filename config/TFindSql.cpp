@@ -21,8 +21,8 @@ QString TFindSql::LikePattern(const QString& text, Match match)
 
 QString TFindSql::Condition(const QStringList& fieldNames, const QString& text, Match match)
 {
-    const QString like = QStringLiteral(" LIKE ") + Literal(LikePattern(text, match)) + QStringLiteral(" ESCAPE ")
-        + Literal(QString(EscapeChar));
+    const QString like = QStringLiteral(" LIKE ") + Literal(LikePattern(text, match))
+        + QStringLiteral(" ESCAPE ") + Literal(QString(EscapeChar));
     QStringList terms;
     for (const QString& field : fieldNames)
         terms.append(field + like);

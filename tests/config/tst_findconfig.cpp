@@ -34,9 +34,10 @@ void TestFindConfig::statements_data()
         << QStringList { QStringLiteral("SELECT * FROM %s WHERE %s ORDER BY UserCode LIMIT %d"),
                QStringLiteral("SELECT COUNT(*) FROM %s WHERE %s"),
                QStringLiteral("SELECT * FROM %s WHERE TypeId IN (%s)") };
-    QTest::newRow("general keys")
-        << QStringLiteral("FindRecordsSQL=F %s %s %d\nCountFoundRecordsSQL=C %s %s\nSelectNodesByIDsSQL=I %s %s\n")
-        << QStringList { QStringLiteral("F %s %s %d"), QStringLiteral("C %s %s"), QStringLiteral("I %s %s") };
+    QTest::newRow("general keys") << QStringLiteral(
+        "FindRecordsSQL=F %s %s %d\nCountFoundRecordsSQL=C %s %s\nSelectNodesByIDsSQL=I %s %s\n")
+                                  << QStringList { QStringLiteral("F %s %s %d"), QStringLiteral("C %s %s"),
+                                         QStringLiteral("I %s %s") };
     QTest::newRow("the table's keys first")
         << QStringLiteral("FindRecordsSQL=F\nFindRecordsSQL_Goods=FG\nSelectNodesByIDsSQL_Partners=IP\n")
         << QStringList { QStringLiteral("FG"), QStringLiteral("SELECT COUNT(*) FROM %s WHERE %s"),

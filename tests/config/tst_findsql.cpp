@@ -60,9 +60,9 @@ void TestFindSql::initTestCase()
 
 QStringList TestFindSql::Matching(const QString& condition)
 {
-    const QByteArray sql = (QStringLiteral("SELECT FullName FROM Goods WHERE ") + condition
-        + QStringLiteral(" ORDER BY Seq"))
-                               .toUtf8();
+    const QByteArray sql
+        = (QStringLiteral("SELECT FullName FROM Goods WHERE ") + condition + QStringLiteral(" ORDER BY Seq"))
+              .toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(FDb, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         qWarning("%s: %s", sql.constData(), sqlite3_errmsg(FDb));
@@ -83,22 +83,27 @@ void TestFindSql::findsLiterally_data()
 
     QTest::newRow("quote") << QStringLiteral("O'B") << Match::Contains
                            << QStringList { QStringLiteral("O'Brien扳手") };
-    QTest::newRow("two quotes alone") << QStringLiteral("''") << Match::Contains << QStringList { QStringLiteral("''") };
+    QTest::newRow("two quotes alone")
+        << QStringLiteral("''") << Match::Contains << QStringList { QStringLiteral("''") };
     QTest::newRow("percent") << QStringLiteral("0%") << Match::Contains
                              << QStringList { QStringLiteral("100%纯棉"), QStringLiteral("50%_off'[a]") };
-    QTest::newRow("underscore") << QStringLiteral("A_") << Match::StartsWith << QStringList { QStringLiteral("A_B") };
-    QTest::newRow("bracket") << QStringLiteral("[ab]") << Match::Contains << QStringList { QStringLiteral("[ab]c") };
+    QTest::newRow("underscore") << QStringLiteral("A_") << Match::StartsWith
+                                << QStringList { QStringLiteral("A_B") };
+    QTest::newRow("bracket") << QStringLiteral("[ab]") << Match::Contains
+                             << QStringList { QStringLiteral("[ab]c") };
     QTest::newRow("backslash") << QStringLiteral("C:\\") << Match::StartsWith
                                << QStringList { QStringLiteral("C:\\tools") };
-    QTest::newRow("everything at once") << QStringLiteral("%_off'[") << Match::Contains
-                                        << QStringList { QStringLiteral("50%_off'[a]") };
-    QTest::newRow("closing statement") << QStringLiteral("x'); DROP TABLE Goods; --") << Match::Contains
-                                       << QStringList {};
-    QTest::newRow("starts with is anchored") << QStringLiteral("Brien") << Match::StartsWith << QStringList {};
-    QTest::newRow("contains, Chinese") << QStringLiteral("扳手") << Match::Contains
-                                       << QStringList { QStringLiteral("O'Brien扳手"), QStringLiteral("OBrien扳手") };
-    QTest::newRow("ASCII letter case ignored") << QStringLiteral("obrien") << Match::StartsWith
-                                               << QStringList { QStringLiteral("OBrien扳手") };
+    QTest::newRow("everything at once")
+        << QStringLiteral("%_off'[") << Match::Contains << QStringList { QStringLiteral("50%_off'[a]") };
+    QTest::newRow("closing statement")
+        << QStringLiteral("x'); DROP TABLE Goods; --") << Match::Contains << QStringList {};
+    QTest::newRow("starts with is anchored")
+        << QStringLiteral("Brien") << Match::StartsWith << QStringList {};
+    QTest::newRow("contains, Chinese")
+        << QStringLiteral("扳手") << Match::Contains
+        << QStringList { QStringLiteral("O'Brien扳手"), QStringLiteral("OBrien扳手") };
+    QTest::newRow("ASCII letter case ignored")
+        << QStringLiteral("obrien") << Match::StartsWith << QStringList { QStringLiteral("OBrien扳手") };
 }
 
 void TestFindSql::findsLiterally()
@@ -112,12 +117,10 @@ void TestFindSql::findsLiterally()
 
 void TestFindSql::allColumns()
 {
-    const QString condition
-        = TFindSql::Condition({ QStringLiteral("UserCode"), QStringLiteral("FullName") }, QStringLiteral("sp1"),
-            Match::StartsWith);
+    const QString condition = TFindSql::Condition(
+        { QStringLiteral("UserCode"), QStringLiteral("FullName") }, QStringLiteral("sp1"), Match::StartsWith);
     // SP1 and SP10 to SP13 by code; no name starts with sp1.
-    QCOMPARE(Matching(condition),
-        QStringList({ Names[1], Names[10], Names[11], Names[12], Names[13] }));
+    QCOMPARE(Matching(condition), QStringList({ Names[1], Names[10], Names[11], Names[12], Names[13] }));
 }
 
 QTEST_GUILESS_MAIN(TestFindSql)

@@ -9,6 +9,7 @@
 #include "ui/login/LogOn.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TFindBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTableView>
 
 namespace {
 
@@ -91,6 +93,18 @@ void TfmMain::ConnectEvents()
     connect(acAddChild, &QAction::triggered, this,
         [this] { RunAction(acAddChild, &TfmMain::acAddChildUpdate, &TfmMain::acAddChildExecute); });
     connect(acExit, &QAction::triggered, this, [this] { Guarded([this] { acExitExecute(); }); });
+    connect(acFind, &QAction::triggered, this,
+        [this] { RunAction(acFind, &TfmMain::acFindUpdate, &TfmMain::acFindExecute); });
+    connect(fbFind, &TFindBar::OnReveal, this, [this] {
+        Guarded([this] {
+            if (const TFoundRecord* record = fbFind->CurrentRecord())
+                Reveal(*record);
+        });
+    });
+    connect(fbFind, &TFindBar::OnClose, this, [this] {
+        fbFind->hide();
+        gBaseInfo->setFocus();
+    });
 
     connect(tvBaseInfo, &TBaseInfoTree::OnClick, this, [this] { Guarded([this] { tvBaseInfoClick(); }); });
     connect(tvBaseInfo, &TBaseInfoTree::OnKeyUp, this, [this] { Guarded([this] { tvBaseInfoKeyUp(); }); });
@@ -134,6 +148,7 @@ void TfmMain::UpdateActions()
     acCutUpdate();
     acInsertBrotherUpdate();
     acAddChildUpdate();
+    acFindUpdate();
 }
 
 bool TfmMain::event(QEvent* event)
@@ -230,6 +245,8 @@ void TfmMain::CategoryMenuClick(QAction* item)
         gBaseInfo->SetCells(k + 1, 0, Trim(headers[k]));
     }
     gBaseInfo->ResetSort();
+    fbFind->SetCategory(FTableName, TrimmedList(SysConfig()->GetGridColumnHeaders(FTableName)),
+        TrimmedList(SysConfig()->GetGridColumnFieldNames(FTableName)));
     LoadTree();
 }
 
@@ -499,7 +516,9 @@ void TfmMain::GridAfterSort()
 // Nothing is cut or pasted while a batch of moves runs.
 void TfmMain::acCutUpdate()
 {
-    acCut->setEnabled(!FMoving && TMoveRules::CanCut(SelectedLevel()));
+    const bool cuttable = FoundListFocused() ? fbFind->lvFound->selectionModel()->hasSelection()
+                                             : TMoveRules::CanCut(SelectedLevel());
+    acCut->setEnabled(!FMoving && cuttable);
 }
 
 void TfmMain::acInsertBrotherUpdate()
@@ -534,6 +553,8 @@ void TfmMain::acCutExecute()
         }
         cut.append({ node->Data.Id, node->Data.ParId });
         text = TMoveRules::TreeCutText(NodePath(node));
+    } else if (FoundListFocused()) {
+        CutFound(cut, text);
     } else if (!CutMarkedRows(cut, text)) {
         CutRange(cut, text);
     }
@@ -599,6 +620,33 @@ TTreeNode* TfmMain::CutGridRow(int row, QList<TCutEntry>& cut)
     }
     cut.append({ id, node->Data.ParId });
     return node;
+}
+
+bool TfmMain::FoundListFocused() const
+{
+    return fbFind->isVisible() && focusWidget() == fbFind->lvFound;
+}
+
+// The selected found records, each with the parent it has now, wherever it lies.
+void TfmMain::CutFound(QList<TCutEntry>& cut, QString& text)
+{
+    const QList<TFoundRecord> records = fbFind->SelectedRecords();
+    if (records.isEmpty())
+        Abort();
+    const bool supportNotLeafNode = SysConfig()->GetSupportNotLeafNode();
+    for (const TFoundRecord& record : records) {
+        const QString refusal = TMoveRules::CutRefusal(
+            TMoveRules::CutFrom::Grid, record.Id, record.IsClass, record.IsClass && supportNotLeafNode);
+        if (!refusal.isEmpty()) {
+            ShowInfo(refusal);
+            Abort();
+        }
+        cut.append({ record.Id, record.ParId });
+    }
+    const auto path = [](const TFoundRecord& record) {
+        return QStringList(record.PathCaptions + QStringList { record.Caption }).join(u'\\');
+    };
+    text = TMoveRules::RangeCutText(path(records.first()), path(records.last()), int(records.size()));
 }
 
 // The entries of gCut: column 1 the id, column 2 the parent id at cut time; blank rows skipped.
@@ -706,6 +754,8 @@ void TfmMain::RefreshAfterMove(const QString& lastOldParId)
     FShownId.clear();
     RefreshAround(tvBaseInfo->Selected());
     RefreshAround(FindNodeById(lastOldParId));
+    if (fbFind->isVisible())
+        fbFind->Refresh();
 }
 
 void TfmMain::RefreshAround(TTreeNode* node)
@@ -716,6 +766,48 @@ void TfmMain::RefreshAround(TTreeNode* node)
         LoadTree();
     else
         ShowNode(node->Parent());
+}
+
+void TfmMain::acFindUpdate()
+{
+    acFind->setEnabled(!FMoving && !FTableName.isEmpty());
+}
+
+void TfmMain::acFindExecute()
+{
+    fbFind->Open();
+}
+
+// Levels already in the tree are used as they are; a level is loaded (by showing its parent,
+// as a click would) only where the next class on the way is missing.
+void TfmMain::Reveal(const TFoundRecord& record)
+{
+    const QStringList chain = record.PathIds.isEmpty() ? QStringList { record.Id } : record.PathIds;
+    TTreeNode* node = nullptr;
+    for (const QString& id : chain) {
+        TTreeNode* next = tvBaseInfoItems->FindChildById(node, id); // a root when node is null
+        if (!next && node) {
+            tvBaseInfo->SetSelected(node);
+            FShownId.clear();
+            tvBaseInfoClick();
+            next = tvBaseInfoItems->FindChildById(node, id);
+        }
+        if (!next) {
+            ShowInfo(QStringLiteral("找不到该记录所在的类别，可能已被搬移或删除，请重新查找！"));
+            return;
+        }
+        node = next;
+    }
+    tvBaseInfo->SetSelected(node);
+    tvBaseInfoClick();
+    for (int row = 1; row < gBaseInfo->RowCount(); ++row) {
+        if (gBaseInfo->Cells(IdColumn(), row) == record.Id) {
+            gBaseInfo->SetRow(row);
+            gBaseInfo->scrollTo(gBaseInfo->currentIndex(), QAbstractItemView::PositionAtCenter);
+            break;
+        }
+    }
+    gBaseInfo->setFocus();
 }
 
 // Between two records only repaints and timers run: operator input waits until the batch is

@@ -9,6 +9,7 @@
 #include <optional>
 
 class TTreeNode;
+struct TFoundRecord;
 
 // The tool's working window: the category menu, the class tree of the chosen category, the
 // records of the selected node, and the move workflow (cut, paste as sibling or as child).
@@ -51,6 +52,11 @@ public:
     void acCutExecute();
     void acInsertBrotherExecute();
     void acAddChildExecute();
+    void acFindUpdate();
+    void acFindExecute();
+    // Loads the tree down to the record's class, shows that class, and makes the record's row
+    // current in the grid.
+    void Reveal(const TFoundRecord& record);
     // The three enabling handlers; run whenever the interface is idle.
     void UpdateActions();
 
@@ -85,6 +91,8 @@ private:
 
     // Move workflow.
     bool CutMarkedRows(QList<TCutEntry>& cut, QString& text);
+    void CutFound(QList<TCutEntry>& cut, QString& text);
+    bool FoundListFocused() const;
     void CutRange(QList<TCutEntry>& cut, QString& text);
     TTreeNode* CutGridRow(int row, QList<TCutEntry>& cut);
     QList<TCutEntry> ReadCut() const;
