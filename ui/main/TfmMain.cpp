@@ -9,13 +9,17 @@
 #include "ui/login/LogOn.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TDragSource.h"
+#include "ui/main/TDropMenu.h"
 #include "ui/main/TFindBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -101,6 +105,19 @@ void TfmMain::ConnectEvents()
                 Reveal(*record);
         });
     });
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(tvBaseInfo),
+             static_cast<QAbstractItemView*>(gBaseInfo), static_cast<QAbstractItemView*>(fbFind->lvFound) }) {
+        auto* source = new TDragSource(
+            view, view == tvBaseInfo ? TDragSource::Rows::Any : TDragSource::Rows::Selected);
+        connect(
+            source, &TDragSource::OnDragRequested, this, [this, view] { Guarded([&] { DragFrom(view); }); });
+    }
+    connect(tvBaseInfo, &TBaseInfoTree::OnDragDrop, this, [this](TTreeNode* node, const QPoint& pos) {
+        FDropNode = tvBaseInfoItems->IndexOf(node);
+        FDropPos = pos;
+    });
+    connect(tvBaseInfo, &TBaseInfoTree::OnDragHover, this,
+        [this](TTreeNode* node) { Guarded([&] { tvBaseInfoDragHover(node); }); });
     connect(fbFind, &TFindBar::OnClose, this, [this] {
         fbFind->hide();
         gBaseInfo->setFocus();
@@ -808,6 +825,88 @@ void TfmMain::Reveal(const TFoundRecord& record)
         }
     }
     gBaseInfo->setFocus();
+}
+
+bool TfmMain::BeginDrag(QWidget* source)
+{
+    if (FMoving || FCutBeforeDrag)
+        return false;
+    FCutBeforeDrag = SavedCut { ReadCut(), FCutText, FCutPending };
+    source->setFocus();
+    if (source == gBaseInfo) {
+        // What the click on the row would have done: its node becomes the tree's selection.
+        FGridShift = Qt::NoModifier;
+        gBaseInfoClick();
+    }
+    FCutPending = false;
+    RunAction(acCut, &TfmMain::acCutUpdate, &TfmMain::acCutExecute);
+    if (FCutPending)
+        return true;
+    CancelDrag();
+    return false;
+}
+
+void TfmMain::DropOn(TTreeNode* node, const QPoint& globalPos)
+{
+    if (!FCutBeforeDrag)
+        return;
+    if (!node) {
+        CancelDrag();
+        return;
+    }
+    const QPersistentModelIndex selectedBefore = tvBaseInfoItems->IndexOf(tvBaseInfo->Selected());
+    tvBaseInfo->SetSelected(node);
+    UpdateActions();
+    const std::optional<TMoveRules::Paste> paste
+        = TDropMenu::Choose(tvBaseInfo, globalPos, acInsertBrother->isEnabled(), acAddChild->isEnabled());
+    if (!paste) {
+        tvBaseInfo->SetSelected(tvBaseInfoItems->NodeOf(selectedBefore));
+        CancelDrag();
+        return;
+    }
+    FCutBeforeDrag.reset(); // from here on a cut like any other
+    if (*paste == TMoveRules::Paste::AsSibling)
+        RunAction(acInsertBrother, &TfmMain::acInsertBrotherUpdate, &TfmMain::acInsertBrotherExecute);
+    else
+        RunAction(acAddChild, &TfmMain::acAddChildUpdate, &TfmMain::acAddChildExecute);
+}
+
+void TfmMain::CancelDrag()
+{
+    if (!FCutBeforeDrag)
+        return;
+    WriteCut(FCutBeforeDrag->entries);
+    FCutText = FCutBeforeDrag->text;
+    FCutPending = FCutBeforeDrag->pending;
+    FCutBeforeDrag.reset();
+}
+
+// The drop itself arrives inside QDrag::exec; the menu and the paste run once the drag is over.
+void TfmMain::DragFrom(QWidget* source)
+{
+    if (!BeginDrag(source))
+        return;
+    FDropNode = QPersistentModelIndex();
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    data->setData(TDragSource::MimeType, QByteArray());
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    DropOn(tvBaseInfoItems->NodeOf(FDropNode), FDropPos);
+}
+
+// A closed class opens when a drag rests on it; one whose level was never loaded is loaded as a
+// click would load it.
+void TfmMain::tvBaseInfoDragHover(TTreeNode* node)
+{
+    if (!node || node->IsRecord() || tvBaseInfo->IsExpanded(node))
+        return;
+    if (node->HasChildren()) {
+        tvBaseInfo->Expand(node, false);
+        return;
+    }
+    tvBaseInfo->SetSelected(node);
+    tvBaseInfoClick();
 }
 
 // Between two records only repaints and timers run: operator input waits until the batch is

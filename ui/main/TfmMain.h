@@ -57,6 +57,13 @@ public:
     // Loads the tree down to the record's class, shows that class, and makes the record's row
     // current in the grid.
     void Reveal(const TFoundRecord& record);
+    // Drag and drop: what is dragged from source is cut as Ctrl+C would cut it (false when the
+    // cut is refused); dropped on a node, it is pasted there as the drop menu's choice says, by
+    // the paste actions. A drag that ends elsewhere, or 取消, leaves the cut that was pending before.
+    bool BeginDrag(QWidget* source);
+    void DropOn(TTreeNode* node, const QPoint& globalPos);
+    void CancelDrag();
+    void tvBaseInfoDragHover(TTreeNode* node);
     // The three enabling handlers; run whenever the interface is idle.
     void UpdateActions();
 
@@ -108,6 +115,7 @@ private:
     void ShowMoveStarted();
     void ShowMoveEnded();
     void ShowMovedCount(int count);
+    void DragFrom(QWidget* source);
 
     std::function<bool()> FLogOn;
 
@@ -120,6 +128,14 @@ private:
     bool FCutPending = false;
     QString FCutText;
     bool FMoving = false;
+    struct SavedCut {
+        QList<TCutEntry> entries;
+        QString text;
+        bool pending;
+    };
+    std::optional<SavedCut> FCutBeforeDrag; // while a drag runs
+    QPersistentModelIndex FDropNode;
+    QPoint FDropPos;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.
     QStringList FFieldNames; // the grid's, of ShowNode
