@@ -854,17 +854,19 @@ void TfmMain::DropOn(TTreeNode* node, const QPoint& globalPos)
         CancelDrag();
         return;
     }
-    const QPersistentModelIndex selectedBefore = tvBaseInfoItems->IndexOf(tvBaseInfo->Selected());
-    tvBaseInfo->SetSelected(node);
-    UpdateActions();
-    const std::optional<TMoveRules::Paste> paste
-        = TDropMenu::Choose(tvBaseInfo, globalPos, acInsertBrother->isEnabled(), acAddChild->isEnabled());
+    // The node is selected only once a paste is chosen: selecting opens and closes branches,
+    // which would move the node away from the menu.
+    const auto allowed = [&](TMoveRules::Paste paste) {
+        return TMoveRules::CanPaste(paste, node->Level(), FCutPending, FMaxLevel);
+    };
+    const std::optional<TMoveRules::Paste> paste = TDropMenu::Choose(
+        tvBaseInfo, globalPos, allowed(TMoveRules::Paste::AsSibling), allowed(TMoveRules::Paste::AsChild));
     if (!paste) {
-        tvBaseInfo->SetSelected(tvBaseInfoItems->NodeOf(selectedBefore));
         CancelDrag();
         return;
     }
     FCutBeforeDrag.reset(); // from here on a cut like any other
+    tvBaseInfo->SetSelected(node);
     if (*paste == TMoveRules::Paste::AsSibling)
         RunAction(acInsertBrother, &TfmMain::acInsertBrotherUpdate, &TfmMain::acInsertBrotherExecute);
     else
