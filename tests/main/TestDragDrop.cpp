@@ -194,14 +194,20 @@ void TestDragDrop::cancelKeepsThePendingCut()
     QCOMPARE(w().CutText(), pending);
 }
 
+// The class opens where it is: the branch open before stays open, so nothing above it moves.
 void TestDragDrop::restingOnAClassLoadsIt()
 {
     QVERIFY(start());
-    TTreeNode* hardware = f->Node(Hardware);
-    QVERIFY(!hardware->HasChildren());
-    w().tvBaseInfoDragHover(hardware);
-    QVERIFY(f->Node(HandTools));
-    QVERIFY(w().tvBaseInfo->IsExpanded(f->Node(Hardware)));
+    f->ShowPath(OpenEnd);
+    TTreeNode* power = f->Node(PowerTools);
+    QVERIFY(!power->HasChildren());
+    w().tvBaseInfo->scrollTo(w().tvBaseInfoItems->IndexOf(power)); // under the pointer
+    const int top = w().tvBaseInfo->visualRect(w().tvBaseInfoItems->IndexOf(power)).top();
+    w().tvBaseInfoDragHover(power);
+    QVERIFY(f->Node(Drills));
+    QVERIFY(w().tvBaseInfo->IsExpanded(power));
+    QVERIFY(w().tvBaseInfo->IsExpanded(f->Node(OpenEnd)));
+    QCOMPARE(w().tvBaseInfo->visualRect(w().tvBaseInfoItems->IndexOf(power)).top(), top);
 }
 
 QTEST_MAIN(TestDragDrop)

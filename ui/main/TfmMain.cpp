@@ -898,17 +898,20 @@ void TfmMain::DragFrom(QWidget* source)
 }
 
 // A closed class opens when a drag rests on it; one whose level was never loaded is loaded as a
-// click would load it.
+// click would load it. It opens in place: the single-expand mode would close the branch selected
+// before and move the node away from under the pointer, where the drop is to land.
 void TfmMain::tvBaseInfoDragHover(TTreeNode* node)
 {
     if (!node || node->IsRecord() || tvBaseInfo->IsExpanded(node))
         return;
-    if (node->HasChildren()) {
-        tvBaseInfo->Expand(node, false);
-        return;
+    if (!node->HasChildren()) {
+        const bool singleExpand = tvBaseInfo->SingleExpand();
+        tvBaseInfo->SetSingleExpand(false);
+        const auto restore = qScopeGuard([&] { tvBaseInfo->SetSingleExpand(singleExpand); });
+        tvBaseInfo->SetSelected(node);
+        tvBaseInfoClick();
     }
-    tvBaseInfo->SetSelected(node);
-    tvBaseInfoClick();
+    tvBaseInfo->Expand(node, false);
 }
 
 // Between two records only repaints and timers run: operator input waits until the batch is
