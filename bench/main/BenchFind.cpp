@@ -27,7 +27,7 @@ namespace {
 
 constexpr int Goods = 1000000;
 constexpr int Runs = 5;
-enum Column { CodeColumn = 1, NameColumn = 2 };
+enum Column { AllColumns = 0, CodeColumn = 1, NameColumn = 2 };
 
 double Median(std::vector<double> values)
 {
@@ -80,13 +80,14 @@ int main(int argc, char* argv[])
     } searches[] = {
         { "code prefix", QStringLiteral("sp09999"), CodeColumn, true },
         { "name fragment", QStringLiteral("梅花扳手"), NameColumn, false },
+        { "fragment in all columns", QStringLiteral("梅花扳手"), AllColumns, false },
     };
     for (const auto& search : searches) {
         std::vector<double> times;
         for (int run = 0; run < Runs; ++run)
             times.push_back(Search(bar, search.text, search.column, search.startsWith));
-        std::printf("%s \"%s\": %.0f ms, median of %d (%s)\n", search.what, qPrintable(search.text), Median(times),
-            Runs, qPrintable(bar->lbFindCount->text()));
+        std::printf("%s \"%s\": %.0f ms, median of %d (%s)\n", search.what, qPrintable(search.text),
+            Median(times), Runs, qPrintable(bar->lbFindCount->text()));
     }
 
     // Reveal the last record found in 梅花扳手 (level 4, some 25,000 records) from a tree that
@@ -108,8 +109,8 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("reveal a record of 梅花扳手 (%d records) from the root: %.0f ms, median of %d\n", shownRecords,
-        Median(reveal), Runs);
+    std::printf("reveal a record of 梅花扳手 (%d records) from the root: %.0f ms, median of %d\n",
+        shownRecords, Median(reveal), Runs);
 
     // What showing the class itself costs: its query alone.
     std::vector<double> query;
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
         f.Dm().QueryBaseInfoFmt(SysConfig()->GetSelectNodesByParentIDSQL(), { Table, RingWrenchesId });
         query.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("of which the query of 梅花扳手's records alone: %.0f ms, median of %d\n", Median(query), Runs);
+    std::printf(
+        "of which the query of 梅花扳手's records alone: %.0f ms, median of %d\n", Median(query), Runs);
     return 0;
 }
