@@ -111,8 +111,10 @@ bool DemoTable::build(SqliteConnection& db, int records, QString* error) const
         return false;
     }
     const QString name = BaseInfoSchema::quoted(table.name);
+    // LIKE ignores the case of ASCII letters: only a NOCASE index serves a search by code prefix.
     return db.exec(
-        QStringLiteral("UPDATE %1 SET HasChild = EXISTS (SELECT 1 FROM %1 c WHERE c.ParId = %1.TypeId)")
-            .arg(name),
+        QStringLiteral("UPDATE %1 SET HasChild = EXISTS (SELECT 1 FROM %1 c WHERE c.ParId = %1.TypeId);"
+                       "CREATE INDEX %2 ON %1 (UserCode COLLATE NOCASE)")
+            .arg(name, BaseInfoSchema::quoted(QStringLiteral("IX_%1_UserCode").arg(table.name))),
         error);
 }

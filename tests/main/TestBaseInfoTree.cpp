@@ -1,7 +1,9 @@
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TDragSource.h"
 
 #include <QAbstractItemModelTester>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +64,9 @@ private slots:
     void singleExpand();
     void selectionLeavesDeletedNodes();
     void longNamesScrollInsteadOfEliding();
+    void drops_data();
+    void drops();
+    void dragRestingOnANode();
 };
 
 void TestBaseInfoTree::structure()
@@ -206,6 +211,79 @@ void TestBaseInfoTree::longNamesScrollInsteadOfEliding()
     QCOMPARE(index.data().toString(), longName);
     QVERIFY(view.visualRect(index).right() - view.visualRect(index).left()
         >= view.fontMetrics().horizontalAdvance(longName));
+}
+
+namespace {
+
+// Sends a drag over the view to the centre of node's row (or below the last row) and drops it;
+// whether the view took it.
+bool DragAndDrop(TBaseInfoTree& view, TTreeNode* node, const QString& mimeType)
+{
+    QMimeData data;
+    data.setData(mimeType, QByteArray());
+    const QPoint at = node ? view.visualRect(view.TreeModel()->IndexOf(node)).center()
+                           : QPoint(5, view.viewport()->height() - 3);
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &drop);
+    return move.isAccepted() && drop.isAccepted();
+}
+
+} // namespace
+
+// Only our own rows are taken, and only on a node.
+void TestBaseInfoTree::drops_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("on a class") << QStringLiteral("B") << TDragSource::MimeType << true;
+    QTest::newRow("on a root") << QStringLiteral("R2") << TDragSource::MimeType << true;
+    QTest::newRow("below the nodes") << QString() << TDragSource::MimeType << false;
+    QTest::newRow("text from elsewhere") << QStringLiteral("B") << QStringLiteral("text/plain") << false;
+}
+
+void TestBaseInfoTree::drops()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, mimeType);
+    QFETCH(bool, taken);
+    Sample s;
+    TBaseInfoTree view;
+    view.SetTreeModel(&s.model);
+    view.resize(200, 300);
+    view.expandAll();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QList<TTreeNode*> dropped;
+    connect(
+        &view, &TBaseInfoTree::OnDragDrop, this, [&](TTreeNode* on, const QPoint&) { dropped.append(on); });
+    TTreeNode* node = s.Node(target);
+    QCOMPARE(DragAndDrop(view, node, mimeType), taken);
+    QCOMPARE(dropped, taken ? QList<TTreeNode*> { node } : QList<TTreeNode*> {});
+}
+
+void TestBaseInfoTree::dragRestingOnANode()
+{
+    Sample s;
+    TBaseInfoTree view;
+    view.SetTreeModel(&s.model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QList<TTreeNode*> rested;
+    connect(&view, &TBaseInfoTree::OnDragHover, this, [&](TTreeNode* on) { rested.append(on); });
+    QMimeData data;
+    data.setData(TDragSource::MimeType, QByteArray());
+    const QPoint at = view.visualRect(s.model.IndexOf(s.R2)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QTRY_COMPARE_WITH_TIMEOUT(rested, QList<TTreeNode*> { s.R2 }, 3000);
 }
 
 QTEST_MAIN(TestBaseInfoTree)

@@ -1,9 +1,18 @@
 #include "ui/main/TBaseInfoTree.h"
 
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TDragSource.h"
 
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+namespace {
+// How long a drag rests on a closed class before it opens.
+constexpr int HoverExpandMs = 700;
+}
 
 TBaseInfoTree::TBaseInfoTree(QWidget* parent)
     : QTreeView(parent)
@@ -28,6 +37,15 @@ TBaseInfoTree::TBaseInfoTree(QWidget* parent)
         [this](const QModelIndex& index) { emit OnExpansionChanged(FModel->NodeOf(index)); });
     connect(this, &QTreeView::collapsed, this,
         [this](const QModelIndex& index) { emit OnExpansionChanged(FModel->NodeOf(index)); });
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setAutoScroll(true); // near the edges while dragging
+    FHoverTimer.setSingleShot(true);
+    FHoverTimer.setInterval(HoverExpandMs);
+    connect(&FHoverTimer, &QTimer::timeout, this, [this] {
+        if (FHovered.isValid())
+            emit OnDragHover(FModel->NodeOf(FHovered));
+    });
 }
 
 void TBaseInfoTree::SetTreeModel(TBaseInfoTreeModel* model)
@@ -100,6 +118,69 @@ void TBaseInfoTree::ChildrenAboutToBeDeleted(TTreeNode* node)
     const TTreeNode* selected = Selected();
     if (selected && selected != node && node->IsAncestorOf(selected))
         selectionModel()->setCurrentIndex(FModel->IndexOf(node), QItemSelectionModel::ClearAndSelect);
+}
+
+void TBaseInfoTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(TDragSource::MimeType)) {
+        event->acceptProposedAction();
+        setState(DraggingState);
+    } else
+        event->ignore();
+}
+
+void TBaseInfoTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The view scrolls near its edges; whether a node takes the drop is decided here.
+    QTreeView::dragMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index != FHovered) {
+        FHovered = index;
+        FHoverTimer.start();
+        viewport()->update();
+    }
+    if (index.isValid() && event->mimeData()->hasFormat(TDragSource::MimeType)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept(visualRect(index));
+    } else {
+        event->ignore();
+    }
+}
+
+void TBaseInfoTree::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    FHoverTimer.stop();
+    FHovered = QPersistentModelIndex();
+    viewport()->update();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void TBaseInfoTree::dropEvent(QDropEvent* event)
+{
+    FHoverTimer.stop();
+    FHovered = QPersistentModelIndex();
+    viewport()->update();
+    stopAutoScroll();
+    setState(NoState);
+    TTreeNode* node = NodeAt(event->position().toPoint());
+    if (!node || !event->mimeData()->hasFormat(TDragSource::MimeType)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit OnDragDrop(node, viewport()->mapToGlobal(event->position().toPoint()));
+}
+
+// The node a drop would land on gets a frame.
+void TBaseInfoTree::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (!FHovered.isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(visualRect(FHovered).adjusted(0, 0, -1, -1));
 }
 
 void TBaseInfoTree::drawBranches(QPainter*, const QRect&, const QModelIndex&) const { }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 #include <optional>
 
@@ -39,6 +40,10 @@ signals:
     void OnMouseDown(Qt::MouseButton button, const QPoint& viewportPos);
     // A node was expanded or collapsed.
     void OnExpansionChanged(TTreeNode* node);
+    // Rows dragged from the window (TDragSource) were dropped on node.
+    void OnDragDrop(TTreeNode* node, const QPoint& globalPos);
+    // A drag has rested on node for a moment.
+    void OnDragHover(TTreeNode* node);
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
@@ -46,6 +51,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -56,4 +66,6 @@ private:
     bool FSingleExpand = false;
     bool FPressing = false;
     std::optional<QPersistentModelIndex> FPressedFrom; // selected before the press moved it
+    QTimer FHoverTimer;
+    QPersistentModelIndex FHovered;
 };

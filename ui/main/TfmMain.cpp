@@ -11,15 +11,21 @@
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
 #include "ui/main/TfmMoveHistory.h"
+#include "ui/main/TDragSource.h"
+#include "ui/main/TDropMenu.h"
+#include "ui/main/TFindBar.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTableView>
 
 namespace {
 
@@ -95,6 +101,31 @@ void TfmMain::ConnectEvents()
     connect(acMoveHistory, &QAction::triggered, this,
         [this] { RunAction(acMoveHistory, &TfmMain::acMoveHistoryUpdate, &TfmMain::acMoveHistoryExecute); });
     connect(acExit, &QAction::triggered, this, [this] { Guarded([this] { acExitExecute(); }); });
+    connect(acFind, &QAction::triggered, this,
+        [this] { RunAction(acFind, &TfmMain::acFindUpdate, &TfmMain::acFindExecute); });
+    connect(fbFind, &TFindBar::OnReveal, this, [this] {
+        Guarded([this] {
+            if (const TFoundRecord* record = fbFind->CurrentRecord())
+                Reveal(*record);
+        });
+    });
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(tvBaseInfo),
+             static_cast<QAbstractItemView*>(gBaseInfo), static_cast<QAbstractItemView*>(fbFind->lvFound) }) {
+        auto* source = new TDragSource(
+            view, view == tvBaseInfo ? TDragSource::Rows::Any : TDragSource::Rows::Selected);
+        connect(
+            source, &TDragSource::OnDragRequested, this, [this, view] { Guarded([&] { DragFrom(view); }); });
+    }
+    connect(tvBaseInfo, &TBaseInfoTree::OnDragDrop, this, [this](TTreeNode* node, const QPoint& pos) {
+        FDropNode = tvBaseInfoItems->IndexOf(node);
+        FDropPos = pos;
+    });
+    connect(tvBaseInfo, &TBaseInfoTree::OnDragHover, this,
+        [this](TTreeNode* node) { Guarded([&] { tvBaseInfoDragHover(node); }); });
+    connect(fbFind, &TFindBar::OnClose, this, [this] {
+        fbFind->hide();
+        gBaseInfo->setFocus();
+    });
 
     connect(tvBaseInfo, &TBaseInfoTree::OnClick, this, [this] { Guarded([this] { tvBaseInfoClick(); }); });
     connect(tvBaseInfo, &TBaseInfoTree::OnKeyUp, this, [this] { Guarded([this] { tvBaseInfoKeyUp(); }); });
@@ -136,6 +167,7 @@ void TfmMain::UpdateActions()
     acInsertBrotherUpdate();
     acAddChildUpdate();
     acMoveHistoryUpdate();
+    acFindUpdate();
 }
 
 bool TfmMain::event(QEvent* event)
@@ -232,6 +264,8 @@ void TfmMain::CategoryMenuClick(QAction* item)
         gBaseInfo->SetCells(k + 1, 0, Trim(headers[k]));
     }
     gBaseInfo->ResetSort();
+    fbFind->SetCategory(FTableName, TrimmedList(SysConfig()->GetGridColumnHeaders(FTableName)),
+        TrimmedList(SysConfig()->GetGridColumnFieldNames(FTableName)));
     LoadTree();
 }
 
@@ -498,7 +532,9 @@ void TfmMain::GridAfterSort()
 // Nothing is cut or pasted while a batch of moves runs.
 void TfmMain::acCutUpdate()
 {
-    acCut->setEnabled(!FMoving && TMoveRules::CanCut(SelectedLevel()));
+    const bool cuttable = FoundListFocused() ? fbFind->lvFound->selectionModel()->hasSelection()
+                                             : TMoveRules::CanCut(SelectedLevel());
+    acCut->setEnabled(!FMoving && cuttable);
 }
 
 void TfmMain::acInsertBrotherUpdate()
@@ -533,6 +569,9 @@ void TfmMain::acCutExecute()
         }
         cut.append({ node->Data.Id, node->Data.ParId });
         paths.append(NodePath(node));
+    } else if (FoundListFocused()) {
+        CutFound(cut, paths);
+        kind = TMoveRules::CutKind::Range;
     } else if (CutMarkedRows(cut, paths)) {
         kind = TMoveRules::CutKind::Marked;
     } else {
@@ -589,6 +628,30 @@ TTreeNode* TfmMain::CutGridRow(int row, QList<TCutEntry>& cut)
     }
     cut.append({ id, node->Data.ParId });
     return node;
+}
+
+bool TfmMain::FoundListFocused() const
+{
+    return fbFind->isVisible() && focusWidget() == fbFind->lvFound;
+}
+
+// The selected found records, each with the parent it has now, wherever it lies.
+void TfmMain::CutFound(QList<TCutEntry>& cut, QStringList& paths)
+{
+    const QList<TFoundRecord> records = fbFind->SelectedRecords();
+    if (records.isEmpty())
+        Abort();
+    const bool supportNotLeafNode = SysConfig()->GetSupportNotLeafNode();
+    for (const TFoundRecord& record : records) {
+        const QString refusal = TMoveRules::CutRefusal(
+            TMoveRules::CutFrom::Grid, record.Id, record.IsClass, record.IsClass && supportNotLeafNode);
+        if (!refusal.isEmpty()) {
+            ShowInfo(refusal);
+            Abort();
+        }
+        cut.append({ record.Id, record.ParId });
+        paths.append(QStringList(record.PathCaptions + QStringList { record.Caption }).join(u'\\'));
+    }
 }
 
 // The entries of gCut: column 1 the id, column 2 the parent id at cut time; blank rows skipped.
@@ -702,6 +765,8 @@ void TfmMain::RefreshAfterMove(const QString& lastOldParId)
     FShownId.clear();
     RefreshAround(tvBaseInfo->Selected());
     RefreshAround(FindNodeById(lastOldParId));
+    if (fbFind->isVisible())
+        fbFind->Refresh();
 }
 
 void TfmMain::RefreshAround(TTreeNode* node)
@@ -746,6 +811,136 @@ void TfmMain::RefreshAfterUndo(const QString& tableName, const QStringList& touc
     }
     for (const QString& id : touchedParentIds)
         RefreshAround(FindNodeById(id));
+}
+
+void TfmMain::acFindUpdate()
+{
+    acFind->setEnabled(!FMoving && !FTableName.isEmpty());
+}
+
+void TfmMain::acFindExecute()
+{
+    fbFind->Open();
+}
+
+// Levels already in the tree are used as they are; a level is loaded (by showing its parent,
+// as a click would) only where the next class on the way is missing.
+void TfmMain::Reveal(const TFoundRecord& record)
+{
+    const QStringList chain = record.PathIds.isEmpty() ? QStringList { record.Id } : record.PathIds;
+    TTreeNode* node = nullptr;
+    for (const QString& id : chain) {
+        TTreeNode* next = tvBaseInfoItems->FindChildById(node, id); // a root when node is null
+        if (!next && node) {
+            tvBaseInfo->SetSelected(node);
+            FShownId.clear();
+            tvBaseInfoClick();
+            next = tvBaseInfoItems->FindChildById(node, id);
+        }
+        if (!next) {
+            ShowInfo(QStringLiteral("找不到该记录所在的类别，可能已被搬移或删除，请重新查找！"));
+            return;
+        }
+        node = next;
+    }
+    tvBaseInfo->SetSelected(node);
+    tvBaseInfoClick();
+    for (int row = 1; row < gBaseInfo->RowCount(); ++row) {
+        if (gBaseInfo->Cells(IdColumn(), row) == record.Id) {
+            gBaseInfo->SetRow(row);
+            gBaseInfo->scrollTo(gBaseInfo->currentIndex(), QAbstractItemView::PositionAtCenter);
+            break;
+        }
+    }
+    gBaseInfo->setFocus();
+}
+
+bool TfmMain::BeginDrag(QWidget* source)
+{
+    if (FMoving || FCutBeforeDrag)
+        return false;
+    FCutBeforeDrag = SavedCut { ReadCut(), FCutKind, FCutPaths, FCutText, FCutPending };
+    source->setFocus();
+    if (source == gBaseInfo) {
+        // What the click on the row would have done: its node becomes the tree's selection.
+        gBaseInfoClick(Qt::NoModifier);
+    }
+    FCutPending = false;
+    RunAction(acCut, &TfmMain::acCutUpdate, &TfmMain::acCutExecute);
+    if (FCutPending)
+        return true;
+    CancelDrag();
+    return false;
+}
+
+void TfmMain::DropOn(TTreeNode* node, const QPoint& globalPos)
+{
+    if (!FCutBeforeDrag)
+        return;
+    if (!node) {
+        CancelDrag();
+        return;
+    }
+    // The node is selected only once a paste is chosen: selecting opens and closes branches,
+    // which would move the node away from the menu.
+    const auto allowed = [&](TMoveRules::Paste paste) {
+        return TMoveRules::CanPaste(paste, node->Level(), FCutPending, FMaxLevel);
+    };
+    const std::optional<TMoveRules::Paste> paste = TDropMenu::Choose(
+        tvBaseInfo, globalPos, allowed(TMoveRules::Paste::AsSibling), allowed(TMoveRules::Paste::AsChild));
+    if (!paste) {
+        CancelDrag();
+        return;
+    }
+    FCutBeforeDrag.reset(); // from here on a cut like any other
+    tvBaseInfo->SetSelected(node);
+    if (*paste == TMoveRules::Paste::AsSibling)
+        RunAction(acInsertBrother, &TfmMain::acInsertBrotherUpdate, &TfmMain::acInsertBrotherExecute);
+    else
+        RunAction(acAddChild, &TfmMain::acAddChildUpdate, &TfmMain::acAddChildExecute);
+}
+
+void TfmMain::CancelDrag()
+{
+    if (!FCutBeforeDrag)
+        return;
+    WriteCut(FCutBeforeDrag->entries);
+    FCutKind = FCutBeforeDrag->kind;
+    FCutPaths = FCutBeforeDrag->paths;
+    FCutText = FCutBeforeDrag->text;
+    FCutPending = FCutBeforeDrag->pending;
+    FCutBeforeDrag.reset();
+}
+
+// The drop itself arrives inside QDrag::exec; the menu and the paste run once the drag is over.
+void TfmMain::DragFrom(QWidget* source)
+{
+    if (!BeginDrag(source))
+        return;
+    FDropNode = QPersistentModelIndex();
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    data->setData(TDragSource::MimeType, QByteArray());
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    DropOn(tvBaseInfoItems->NodeOf(FDropNode), FDropPos);
+}
+
+// A closed class opens when a drag rests on it; one whose level was never loaded is loaded as a
+// click would load it. It opens in place: the single-expand mode would close the branch selected
+// before and move the node away from under the pointer, where the drop is to land.
+void TfmMain::tvBaseInfoDragHover(TTreeNode* node)
+{
+    if (!node || node->IsRecord() || tvBaseInfo->IsExpanded(node))
+        return;
+    if (!node->HasChildren()) {
+        const bool singleExpand = tvBaseInfo->SingleExpand();
+        tvBaseInfo->SetSingleExpand(false);
+        const auto restore = qScopeGuard([&] { tvBaseInfo->SetSingleExpand(singleExpand); });
+        tvBaseInfo->SetSelected(node);
+        tvBaseInfoClick();
+    }
+    tvBaseInfo->Expand(node, false);
 }
 
 // Between two records only repaints and timers run: operator input waits until the batch is

@@ -9,6 +9,7 @@
 #include <optional>
 
 class TTreeNode;
+struct TFoundRecord;
 
 // The tool's working window: the category menu, the class tree of the chosen category, the
 // records of the selected node, and the move workflow (cut, paste as sibling or as child).
@@ -51,6 +52,18 @@ public:
     void acAddChildExecute();
     void acMoveHistoryUpdate();
     void acMoveHistoryExecute();
+    void acFindUpdate();
+    void acFindExecute();
+    // Loads the tree down to the record's class, shows that class, and makes the record's row
+    // current in the grid.
+    void Reveal(const TFoundRecord& record);
+    // Drag and drop: what is dragged from source is cut as Ctrl+C would cut it (false when the
+    // cut is refused); dropped on a node, it is pasted there as the drop menu's choice says, by
+    // the paste actions. A drag that ends elsewhere, or 取消, leaves the cut that was pending before.
+    bool BeginDrag(QWidget* source);
+    void DropOn(TTreeNode* node, const QPoint& globalPos);
+    void CancelDrag();
+    void tvBaseInfoDragHover(TTreeNode* node);
     // The three enabling handlers; run whenever the interface is idle.
     void UpdateActions();
 
@@ -85,6 +98,8 @@ private:
 
     // Move workflow.
     bool CutMarkedRows(QList<TCutEntry>& cut, QStringList& paths);
+    void CutFound(QList<TCutEntry>& cut, QStringList& paths);
+    bool FoundListFocused() const;
     void CutRange(QList<TCutEntry>& cut, QStringList& paths);
     TTreeNode* CutGridRow(int row, QList<TCutEntry>& cut);
     QList<TCutEntry> ReadCut() const;
@@ -101,6 +116,7 @@ private:
     void ShowMoveStarted();
     void ShowMoveEnded();
     void ShowMovedCount(int count);
+    void DragFrom(QWidget* source);
 
     std::function<bool()> FLogOn;
 
@@ -115,6 +131,16 @@ private:
     TMoveRules::CutKind FCutKind = TMoveRules::CutKind::Tree;
     QStringList FCutPaths;
     bool FMoving = false;
+    struct SavedCut {
+        QList<TCutEntry> entries;
+        TMoveRules::CutKind kind;
+        QStringList paths;
+        QString text;
+        bool pending;
+    };
+    std::optional<SavedCut> FCutBeforeDrag; // while a drag runs
+    QPersistentModelIndex FDropNode;
+    QPoint FDropPos;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.
     QStringList FFieldNames; // the grid's, of ShowNode

@@ -4,6 +4,7 @@
 #include "controls/TSupGrids.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
+#include "ui/main/TFindBar.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -40,13 +41,21 @@ void TfmMainUi::SetupUi(QMainWindow* window)
     white.setColor(QPalette::Base, Qt::white);
     gBaseInfo->setPalette(white);
     gBaseInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    fbFind = new TFindBar;
+    fbFind->hide();
+    spFind = new QSplitter(Qt::Vertical, pMain);
+    spFind->addWidget(fbFind);
+    spFind->addWidget(gBaseInfo);
+    spFind->setStretchFactor(1, 1);
+    spFind->setChildrenCollapsible(false);
+    spFind->setSizes({ 220, 480 });
     pbMain = new QProgressBar(pMain);
     pbMain->setFixedHeight(16);
     pbMain->setTextVisible(false);
     auto* layout = new QVBoxLayout(pMain);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(gBaseInfo, 1);
+    layout->addWidget(spFind, 1);
     layout->addWidget(pbMain);
 
     gCut = new TSupGrids(window);
@@ -79,6 +88,7 @@ void TfmMainUi::CreateActions(QMainWindow* window)
         QStringLiteral("添加为同级节点"), TImageList::InsertBrother, QKeySequence(Qt::CTRL | Qt::Key_B));
     acAddChild
         = action(QStringLiteral("添加为子节点"), TImageList::AddChild, QKeySequence(Qt::CTRL | Qt::Key_S));
+    acFind = action(QStringLiteral("查找"), -1, QKeySequence(Qt::CTRL | Qt::Key_F));
     acMoveHistory
         = action(QStringLiteral("搬移记录"), TImageList::Category, QKeySequence(Qt::CTRL | Qt::Key_H));
     acExit = action(QStringLiteral("退出"), TImageList::Exit, QKeySequence());
@@ -94,6 +104,7 @@ void TfmMainUi::CreateMenus(QMainWindow* window)
     miOperation->addAction(acInsertBrother);
     miOperation->addAction(acAddChild);
     miOperation->addSeparator();
+    miOperation->addAction(acFind);
     miOperation->addAction(acMoveHistory);
     miOperation->setToolTipsVisible(true); // 搬移记录 says why it is disabled
     miOperation->addSeparator();

@@ -14,6 +14,7 @@ class QToolButton;
 class QWidget;
 class TBaseInfoTree;
 class TBaseInfoTreeModel;
+class TFindBar;
 class TSupGrids;
 
 // The components of the main window and their layout, as a form designer would lay them out;
@@ -29,6 +30,8 @@ public:
     TBaseInfoTreeModel* tvBaseInfoItems; // the tree's nodes
     QSplitter* Splitter1;
     QWidget* pMain;
+    QSplitter* spFind; // the find bar above the grid
+    TFindBar* fbFind; // hidden until 查找
     TSupGrids* gBaseInfo;
     TSupGrids* gCut; // never shown
     QProgressBar* pbMain;
@@ -41,6 +44,7 @@ public:
     QAction* acInsertBrother;
     QAction* acAddChild;
     QAction* acMoveHistory;
+    QAction* acFind;
     QAction* acExit;
     TImageList ilMain = TImageList::MainImages();
     TImageList ilTree = TImageList::TreeImages();
