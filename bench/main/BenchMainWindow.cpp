@@ -32,6 +32,7 @@ constexpr int NameColumn = 2;
 struct Gathered {
     QString path, id;
     int records;
+    QString label;
 };
 
 // The classes to show, biggest last (the paste takes its records from it): 50,000 records, 10 %
@@ -39,8 +40,9 @@ struct Gathered {
 QList<Gathered> ClassesFor(int goods)
 {
     QList<Gathered> classes;
-    const QList<Gathered> wanted { { Adjustable, AdjustableId, 50000 },
-        { RingWrenches, RingWrenchesId, goods / 10 }, { OpenEnd, OpenEndId, goods / 2 } };
+    const QList<Gathered> wanted { { Adjustable, AdjustableId, 50000, QStringLiteral("of 50,000 records") },
+        { RingWrenches, RingWrenchesId, goods / 10, QStringLiteral("of 10 % of the goods") },
+        { OpenEnd, OpenEndId, goods / 2, QStringLiteral("of 50 % of the goods") } };
     for (const Gathered& c : wanted) {
         if (c.records <= goods / 2
             && std::none_of(classes.begin(), classes.end(), [&](const Gathered& o) { return o.records == c.records; }))
@@ -128,7 +130,7 @@ int main(int argc, char* argv[])
         f.ClickNode(f.Node(Root));
         QCoreApplication::processEvents();
     };
-    meter.Measure(QStringLiteral("show the root (%1 sibling classes)").arg(RootClasses), goods, 3,
+    meter.Measure(QStringLiteral("show the root: %1 sibling classes").arg(RootClasses), goods, 3,
         [&] { f.ClickNode(f.Node(Hardware)); }, showRoot);
 
     // Showing a class: the query, the grid fill and the rebuild of its sub-nodes, until painted.
@@ -140,20 +142,20 @@ int main(int argc, char* argv[])
                 c.records);
             return 1;
         }
-        meter.Measure(QStringLiteral("show a class of %1 records").arg(c.records), goods, 3,
+        meter.Measure(QStringLiteral("show a class %1").arg(c.label), goods, 3,
             [&] { f.ClickNode(f.Node(Wrenches)); },
             [&] {
                 f.ClickNode(f.Node(c.path));
                 QCoreApplication::processEvents();
             });
     }
-    meter.Measure(QStringLiteral("  of which the query alone (%1 records)").arg(big.records), goods, 3, {}, [&] {
+    meter.Measure(QStringLiteral("  of which the query alone"), goods, 3, {}, [&] {
         f.Dm().QueryBaseInfoFmt(SysConfig()->GetSelectNodesByParentIDSQL(), { Table, big.id });
     });
     f.ClickNode(f.Node(Wrenches));
     f.ClickNode(f.Node(big.path));
     for (const auto& [column, what] : { std::pair { PriceColumn, "a number" }, std::pair { NameColumn, "a Chinese" } })
-        meter.Measure(QStringLiteral("sort %1 rows by %2 column").arg(big.records).arg(QLatin1StringView(what)),
+        meter.Measure(QStringLiteral("sort that class by %1 column").arg(QLatin1StringView(what)),
             goods, 3, {}, [&, column = column] {
                 w.gBaseInfo->HeaderClick(column);
                 QCoreApplication::processEvents();
