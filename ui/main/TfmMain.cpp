@@ -731,14 +731,23 @@ void TfmMain::ShowMoveStarted()
     ProcessPendingPaints();
 }
 
+// The count is painted now, however the batch ended.
 void TfmMain::ShowMoveEnded()
 {
+    sbMainPanels[2]->setUpdatesEnabled(true);
+    FMovedCountPainted.invalidate();
     SetStatusText(1, QString());
     ProcessPendingPaints();
 }
 
+// The text is always current; painting it after every record held a batch back, so it is painted
+// at most once a frame (enabling updates repaints it).
 void TfmMain::ShowMovedCount(int count)
 {
     SetStatusText(2, TMoveRules::MovedCountText(count));
+    const bool frameDue = !FMovedCountPainted.isValid() || FMovedCountPainted.hasExpired(FMovedCountFrameMs);
+    if (frameDue)
+        FMovedCountPainted.start();
+    sbMainPanels[2]->setUpdatesEnabled(frameDue);
     ProcessPendingPaints();
 }
