@@ -116,6 +116,7 @@ int main(int argc, char* argv[])
     MainFixture f;
     MainFixture::Options options;
     options.goods = goods;
+    options.testTreeModel = false;
     options.prepareData = [&classes](const QString& dir, QString* error) { return PrepareData(dir, classes, error); };
     QString error;
     if (!f.Start(options, &error)) {

@@ -334,6 +334,9 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     const int count = ds->RecordCount();
     pbMain->setRange(0, std::max(count, 1)); // an empty range would make it a busy indicator
     pbMain->setValue(1);
+    // Each setValue asks the style whether the bar moved and may repaint at once: a third of the
+    // time of a big class went there, so the bar advances in steps of half a percent.
+    const int progressStep = std::max(count / 200, 1);
     pbMain->show();
     gBaseInfo->SetRowCount(std::max(count + 1, 2));
     tvBaseInfoItems->DeleteChildren(target);
@@ -356,7 +359,8 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
             FillRow(row);
             gBaseInfo->SetRowFontColor(
                 row, picture == TTreeNode::ClosedClass ? ClassRowColor : QColor(Qt::black));
-            pbMain->setValue(pbMain->value() + 1);
+            if (row % progressStep == 0)
+                pbMain->setValue(row + 1);
         }
     } catch (...) {
         tvBaseInfoItems->AddNodes(target, std::move(children));
