@@ -210,7 +210,8 @@ int TSortKeys::Compare(int a, int b) const
 std::vector<int> TSortKeys::StableOrder(bool ascending) const
 {
     const auto isNumber = [](const Key& key) { return key.isNumber; };
-    if (std::all_of(FKeys.begin(), FKeys.end(), isNumber) || std::none_of(FKeys.begin(), FKeys.end(), isNumber))
+    if (std::all_of(FKeys.begin(), FKeys.end(), isNumber)
+        || std::none_of(FKeys.begin(), FKeys.end(), isNumber))
         return RadixOrder(ascending);
     struct Item {
         double approx;
@@ -282,7 +283,8 @@ std::vector<int> TSortKeys::RadixOrder(bool ascending) const
         return ascending ? c < 0 : c > 0;
     };
     for (auto run = items.begin(); run != items.end();) {
-        const auto end = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
+        const auto end
+            = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
         if (end - run > 1)
             std::stable_sort(run, end, before);
         run = end;

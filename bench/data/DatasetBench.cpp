@@ -82,8 +82,7 @@ int main(int argc, char** argv)
     std::printf("%d rows x %d fields; walk (AsString of every cell) %lld ms; same by FieldByName %lld ms;"
                 " %lld chars\n",
         ds->RecordCount(), fields, walkMs, clock.elapsed(), qint64(chars));
-    std::printf(
-        "dataset store: %.1f MB; process RSS %lld MB before the queries, %lld MB after\n",
+    std::printf("dataset store: %.1f MB; process RSS %lld MB before the queries, %lld MB after\n",
         ds->Store().BytesUsed() / 1048576.0, rssBefore / 1024, StepMeter::StatusKb(self, "VmRSS:") / 1024);
     StepMeter::Figure(QStringLiteral("cdsBaseInfo store"), goods, ds->Store().BytesUsed() / 1048576.0,
         QStringLiteral("MB"));

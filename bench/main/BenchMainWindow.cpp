@@ -44,8 +44,9 @@ QList<Gathered> ClassesFor(int goods)
         { RingWrenches, RingWrenchesId, goods / 10, QStringLiteral("of 10 % of the goods") },
         { OpenEnd, OpenEndId, goods / 2, QStringLiteral("of 50 % of the goods") } };
     for (const Gathered& c : wanted) {
-        if (c.records <= goods / 2
-            && std::none_of(classes.begin(), classes.end(), [&](const Gathered& o) { return o.records == c.records; }))
+        if (c.records <= goods / 2 && std::none_of(classes.begin(), classes.end(), [&](const Gathered& o) {
+                return o.records == c.records;
+            }))
             classes.append(c);
     }
     return classes;
@@ -69,7 +70,8 @@ bool PrepareData(const QString& dataDir, const QList<Gathered>& classes, QString
                     .arg(c.records - have)
                     .arg(targets.join(u',')));
     }
-    const int siblings = RootClasses - db.Count(QStringLiteral("SELECT count(*) FROM Goods WHERE ParId = '00000'"));
+    const int siblings
+        = RootClasses - db.Count(QStringLiteral("SELECT count(*) FROM Goods WHERE ParId = '00000'"));
     db.Exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1)"
         " INSERT INTO Goods (RecNo, TypeId, ParId, Level, HasChild, UserCode, FullName)"
@@ -117,7 +119,8 @@ int main(int argc, char* argv[])
     MainFixture::Options options;
     options.goods = goods;
     options.testTreeModel = false;
-    options.prepareData = [&classes](const QString& dir, QString* error) { return PrepareData(dir, classes, error); };
+    options.prepareData
+        = [&classes](const QString& dir, QString* error) { return PrepareData(dir, classes, error); };
     QString error;
     if (!f.Start(options, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -131,7 +134,8 @@ int main(int argc, char* argv[])
         f.ClickNode(f.Node(Root));
         QCoreApplication::processEvents();
     };
-    meter.Measure(QStringLiteral("show the root: %1 sibling classes").arg(RootClasses), goods, 3,
+    meter.Measure(
+        QStringLiteral("show the root: %1 sibling classes").arg(RootClasses), goods, 3,
         [&] { f.ClickNode(f.Node(Hardware)); }, showRoot);
 
     // Showing a class: the query, the grid fill and the rebuild of its sub-nodes, until painted.
@@ -139,12 +143,12 @@ int main(int argc, char* argv[])
     for (const Gathered& c : classes) {
         TTreeNode* node = f.ShowPath(c.path);
         if (!node || node->Count() != c.records) {
-            std::fprintf(stderr, "%s holds %d records, not %d\n", qPrintable(c.path), node ? node->Count() : -1,
-                c.records);
+            std::fprintf(stderr, "%s holds %d records, not %d\n", qPrintable(c.path),
+                node ? node->Count() : -1, c.records);
             return 1;
         }
-        meter.Measure(QStringLiteral("show a class %1").arg(c.label), goods, 3,
-            [&] { f.ClickNode(f.Node(Wrenches)); },
+        meter.Measure(
+            QStringLiteral("show a class %1").arg(c.label), goods, 3, [&] { f.ClickNode(f.Node(Wrenches)); },
             [&] {
                 f.ClickNode(f.Node(c.path));
                 QCoreApplication::processEvents();
@@ -155,9 +159,10 @@ int main(int argc, char* argv[])
     });
     f.ClickNode(f.Node(Wrenches));
     f.ClickNode(f.Node(big.path));
-    for (const auto& [column, what] : { std::pair { PriceColumn, "a number" }, std::pair { NameColumn, "a Chinese" } })
-        meter.Measure(QStringLiteral("sort that class by %1 column").arg(QLatin1StringView(what)),
-            goods, 3, {}, [&, column = column] {
+    for (const auto& [column, what] :
+        { std::pair { PriceColumn, "a number" }, std::pair { NameColumn, "a Chinese" } })
+        meter.Measure(QStringLiteral("sort that class by %1 column").arg(QLatin1StringView(what)), goods, 3,
+            {}, [&, column = column] {
                 w.gBaseInfo->HeaderClick(column);
                 QCoreApplication::processEvents();
             });
@@ -199,10 +204,13 @@ int main(int argc, char* argv[])
         moved, total, moved / (total / 1000), lastMoved, moved / (lastMoved / 1000), counter.paints);
     const double directRate = Pasted / (directMs / 1000);
     const double pasteRate = moved / (lastMoved / 1000);
-    StepMeter::Figure(QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
-    StepMeter::Figure(QStringLiteral("moves/s of the paste workflow"), goods, pasteRate, QStringLiteral("/s"));
-    StepMeter::Figure(QStringLiteral("paste / data module (goal >= 90 %)"), goods, 100 * pasteRate / directRate,
-        QStringLiteral("%"));
-    StepMeter::Figure(QStringLiteral("status panel paints during the paste"), goods, counter.paints, QString());
+    StepMeter::Figure(
+        QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
+    StepMeter::Figure(
+        QStringLiteral("moves/s of the paste workflow"), goods, pasteRate, QStringLiteral("/s"));
+    StepMeter::Figure(QStringLiteral("paste / data module (goal >= 90 %)"), goods,
+        100 * pasteRate / directRate, QStringLiteral("%"));
+    StepMeter::Figure(
+        QStringLiteral("status panel paints during the paste"), goods, counter.paints, QString());
     return moved == Pasted ? 0 : 1;
 }

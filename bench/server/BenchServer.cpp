@@ -168,8 +168,10 @@ void benchBackup(int goods)
         clientBefore / 1024.0, clientPeak / 1024.0, (clientPeak - clientBefore) / 1024.0);
     StepMeter::Figure(u"account set size"_s, goods, mb, u"MB"_s);
     StepMeter::Figure(u"backup rate (goal >= 100 MB/s)"_s, goods, mb / backupSeconds, u"MB/s"_s);
-    StepMeter::Figure(u"backup: server memory growth (goal <= 64)"_s, goods, (serverPeak - serverBefore) / 1024.0, u"MB"_s);
-    StepMeter::Figure(u"backup: tool memory growth (goal <= 64)"_s, goods, (clientPeak - clientBefore) / 1024.0, u"MB"_s);
+    StepMeter::Figure(
+        u"backup: server memory growth (goal <= 64)"_s, goods, (serverPeak - serverBefore) / 1024.0, u"MB"_s);
+    StepMeter::Figure(
+        u"backup: tool memory growth (goal <= 64)"_s, goods, (clientPeak - clientBefore) / 1024.0, u"MB"_s);
 }
 }
 

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 StepMeter::StepMeter(qint64 serverPid)
     : FServerPid(serverPid)
@@ -40,8 +40,9 @@ void StepMeter::Print(const QString& step, int goods, const Run& run) const
     const double peak = StatusKb(QCoreApplication::applicationPid(), "VmHWM:") / 1024.0;
     QString server = QStringLiteral("-\t-");
     if (FServerPid > 0)
-        server = QStringLiteral("%1\t%2").arg(run.serverCpuMs, 0, 'f', 0).arg(
-            StatusKb(FServerPid, "VmHWM:") / 1024.0, 0, 'f', 0);
+        server = QStringLiteral("%1\t%2")
+                     .arg(run.serverCpuMs, 0, 'f', 0)
+                     .arg(StatusKb(FServerPid, "VmHWM:") / 1024.0, 0, 'f', 0);
     std::printf("@step\t%s\t%d\t%.1f\t%.1f\t%.0f\t%s\n", qPrintable(step), goods, run.wallMs, run.cpuMs, peak,
         qPrintable(server));
     std::fflush(stdout);

@@ -605,7 +605,8 @@ void TestMoveWorkflow::movedCountPaintedOncePerFrame()
     f->ShiftClickRow(10);
     f->PressShortcut(grid(), Qt::Key_C);
     if (refusedRow)
-        f->Db().Exec(QStringLiteral("UPDATE Goods SET ParId = '%1' WHERE TypeId = '%2'").arg(AdjustableId, refused));
+        f->Db().Exec(
+            QStringLiteral("UPDATE Goods SET ParId = '%1' WHERE TypeId = '%2'").arg(AdjustableId, refused));
     f->ShowPath(Screwdrivers);
     w().SetMovedCountFrameMs(3600 * 1000);
     PaintedTexts painted;
@@ -615,5 +616,6 @@ void TestMoveWorkflow::movedCountPaintedOncePerFrame()
     QCOMPARE(journal().size(), moved);
     QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(moved));
     painted.texts.removeAll(QString()); // before the first record
-    QCOMPARE(painted.texts, QStringList({ TMoveRules::MovedCountText(1), TMoveRules::MovedCountText(moved) }));
+    QCOMPARE(
+        painted.texts, QStringList({ TMoveRules::MovedCountText(1), TMoveRules::MovedCountText(moved) }));
 }
