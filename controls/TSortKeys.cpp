@@ -203,10 +203,11 @@ int TSortKeys::Compare(int a, int b) const
     return CompareKeys(FKeys[size_t(a)], FKeys[size_t(b)], FBytes.constData());
 }
 
-// A merge sort only ever compares elements inside the range, so it stays in bounds even where
-// the order is not transitive; std::sort may not. It moves what it sorts many times over, so it
-// sorts small stand-ins that settle most comparisons and fall back to the full keys on a tie:
-// rounding to double never reverses an order, and equal prefixes leave the rest of the bytes.
+// A column mixing numbers and texts is merge sorted: a merge sort only ever compares elements
+// inside the range, so it stays in bounds even where the order is not transitive; std::sort may
+// not. It moves what it sorts many times over, so it sorts small stand-ins that settle most
+// comparisons and fall back to the full keys on a tie: rounding to double never reverses an
+// order, and equal prefixes leave the rest of the bytes.
 std::vector<int> TSortKeys::StableOrder(bool ascending) const
 {
     const auto isNumber = [](const Key& key) { return key.isNumber; };
