@@ -203,12 +203,17 @@ int TSortKeys::Compare(int a, int b) const
     return CompareKeys(FKeys[size_t(a)], FKeys[size_t(b)], FBytes.constData());
 }
 
-// A merge sort only ever compares elements inside the range, so it stays in bounds even where
-// the order is not transitive; std::sort may not. It moves what it sorts many times over, so it
-// sorts small stand-ins that settle most comparisons and fall back to the full keys on a tie:
-// rounding to double never reverses an order, and equal prefixes leave the rest of the bytes.
+// A column mixing numbers and texts is merge sorted: a merge sort only ever compares elements
+// inside the range, so it stays in bounds even where the order is not transitive; std::sort may
+// not. It moves what it sorts many times over, so it sorts small stand-ins that settle most
+// comparisons and fall back to the full keys on a tie: rounding to double never reverses an
+// order, and equal prefixes leave the rest of the bytes.
 std::vector<int> TSortKeys::StableOrder(bool ascending) const
 {
+    const auto isNumber = [](const Key& key) { return key.isNumber; };
+    if (std::all_of(FKeys.begin(), FKeys.end(), isNumber)
+        || std::none_of(FKeys.begin(), FKeys.end(), isNumber))
+        return RadixOrder(ascending);
     struct Item {
         double approx;
         quint64 prefix;
@@ -234,6 +239,57 @@ std::vector<int> TSortKeys::StableOrder(bool ascending) const
     else
         std::stable_sort(
             items.begin(), items.end(), [&order](const Item& a, const Item& b) { return order(a, b) > 0; });
+    std::vector<int> result;
+    result.reserve(items.size());
+    for (const Item& item : items)
+        result.push_back(item.index);
+    return result;
+}
+
+// All numbers or all texts: the order is total, so a stable radix sort on a 64-bit stand-in (the
+// value rounded to double, or the first 8 bytes) does most of the work in a few linear passes;
+// runs of equal stand-ins are then ordered by the full keys.
+std::vector<int> TSortKeys::RadixOrder(bool ascending) const
+{
+    struct Item {
+        quint64 radix;
+        int index;
+    };
+    std::vector<Item> items;
+    items.reserve(FKeys.size());
+    for (const Key& key : FKeys) {
+        quint64 radix = key.prefix;
+        if (key.isNumber) {
+            const double approx = key.number == 0 ? 0.0 : double(key.number); // -0 equals 0
+            std::memcpy(&radix, &approx, sizeof radix);
+            radix = radix >> 63 ? ~radix : radix | 1ULL << 63; // IEEE order as unsigned order
+        }
+        items.push_back({ ascending ? radix : ~radix, key.index });
+    }
+    std::vector<Item> buffer(items.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<size_t, 257> start {};
+        for (const Item& item : items)
+            ++start[((item.radix >> shift) & 0xFF) + 1];
+        if (std::find(start.begin(), start.end(), items.size()) != start.end())
+            continue; // every item has the same byte here
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (const Item& item : items)
+            buffer[start[(item.radix >> shift) & 0xFF]++] = item;
+        items.swap(buffer);
+    }
+    const auto before = [this, ascending](const Item& a, const Item& b) {
+        const int c = Compare(a.index, b.index);
+        return ascending ? c < 0 : c > 0;
+    };
+    for (auto run = items.begin(); run != items.end();) {
+        const auto end
+            = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
+        if (end - run > 1)
+            std::stable_sort(run, end, before);
+        run = end;
+    }
     std::vector<int> result;
     result.reserve(items.size());
     for (const Item& item : items)

@@ -39,6 +39,7 @@ private:
         bool isNumber;
     };
     static int CompareKeys(const Key& a, const Key& b, const char* bytes);
+    std::vector<int> RadixOrder(bool ascending) const;
 
     std::vector<Key> FKeys;
     QByteArray FBytes;

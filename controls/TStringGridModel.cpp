@@ -86,6 +86,7 @@ void TStringGridModel::SetCell(int col, int row, const QString& text)
     if (size_t(col) >= r.ends.size()) {
         if (text.isEmpty())
             return;
+        r.ends.reserve(size_t(FColCount)); // once per row, not a growth step per cell
         r.ends.resize(size_t(col + 1), int(r.texts.size()));
     }
     const int start = col ? r.ends[size_t(col - 1)] : 0;

@@ -9,22 +9,19 @@
 void TRecordStore::Reset(const QStringList& fieldNames)
 {
     FFieldNames = fieldNames;
-    FKinds.clear();
-    FSlots.clear();
-    FText.clear();
+    FKinds = {};
+    FSlots = {};
+    FText = QString();
     FBytes.clear();
-    FKinds.shrink_to_fit();
-    FSlots.shrink_to_fit();
-    FText.shrink_to_fit();
     FBytes.shrink_to_fit();
 }
 
 void TRecordStore::setFields(const QStringList& names)
 {
     FFieldNames = names;
-    FKinds.shrink_to_fit();
-    FSlots.shrink_to_fit();
-    FText.shrink_to_fit();
+    FKinds.squeeze();
+    FSlots.squeeze();
+    FText.squeeze();
 }
 
 void TRecordStore::AppendNull()
@@ -58,7 +55,7 @@ void TRecordStore::AppendText(QStringView value)
     const size_t offset = FText.size();
     if (offset + size_t(value.size()) > std::numeric_limits<quint32>::max())
         throw Exception(QStringLiteral("查询结果过大，无法装入数据集"));
-    FText.insert(FText.end(), value.utf16(), value.utf16() + value.size());
+    FText.append(value);
     FKinds.push_back(quint8(Kind::Text));
     FSlots.push_back(quint64(offset) << 32 | quint64(value.size()));
 }
@@ -152,8 +149,7 @@ QString TRecordStore::Text(int row, int field) const
     case Kind::Integer:
         return QString::number(qint64(slot));
     case Kind::Text:
-        return QString(
-            reinterpret_cast<const QChar*>(FText.data() + (slot >> 32)), qsizetype(slot & 0xFFFFFFFFu));
+        return QString(FText.constData() + (slot >> 32), qsizetype(slot & 0xFFFFFFFFu));
     default:
         return VarToStr(Value(row, field));
     }
@@ -176,7 +172,7 @@ int TRecordStore::Integer(int row, int field) const
 qsizetype TRecordStore::BytesUsed() const
 {
     qsizetype bytes = qsizetype(
-        FKinds.capacity() + FSlots.capacity() * sizeof(quint64) + FText.capacity() * sizeof(char16_t));
+        FKinds.capacity() + FSlots.capacity() * sizeof(quint64) + FText.capacity() * sizeof(QChar));
     for (const QByteArray& b : FBytes)
         bytes += b.size();
     return bytes;

@@ -3,6 +3,7 @@
 #include "wire/WireRowSink.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -61,9 +62,11 @@ public:
 private:
     qsizetype Cell(int row, int field) const { return qsizetype(row) * FFieldNames.size() + field; }
 
+    // Qt's lists of plain values grow with realloc, which moves the pages of a large block instead
+    // of copying them: a vector copied all it held at every doubling and held both copies meanwhile.
     QStringList FFieldNames;
-    std::vector<quint8> FKinds;
-    std::vector<quint64> FSlots; // integer, real bits, or arena offset << 32 | length
-    std::vector<char16_t> FText;
+    QList<quint8> FKinds;
+    QList<quint64> FSlots; // integer, real bits, or arena offset << 32 | length
+    QString FText;
     std::vector<QByteArray> FBytes; // blobs are rare: one entry each, slot = index
 };

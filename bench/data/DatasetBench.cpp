@@ -1,5 +1,6 @@
-// Prints how long a query of 100,000 goods takes to reach cdsBaseInfo, how long walking it
-// takes, and the memory it holds. Usage: bench_dataset [goods]
+// Prints how long a query of all goods (100,000 unless given) takes to reach cdsBaseInfo, how long
+// walking it takes, and the memory it holds. Usage: bench_dataset [goods]
+#include "bench/support/StepMeter.h"
 #include "config/TSysConfig.h"
 #include "data/TRecordStore.h"
 #include "data/TdmMain.h"
@@ -14,18 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 StatusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // Takes the rows and keeps nothing: the wire and the decoder alone.
 class CountingSink final : public WireRowDiscarder {
@@ -70,56 +59,51 @@ int main(int argc, char** argv)
     dm.CheckAccountSetDB(QStringLiteral("ZT001"));
     TClientDataSet* ds = dm.cdsBaseInfo;
 
-    const qint64 rssBefore = StatusKb("VmRSS:");
-    for (int round = 1; round <= 3; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        dm.QueryBaseInfo(QStringLiteral("SELECT * FROM Goods ORDER BY TypeId"));
-        const qint64 queryMs = clock.restart();
+    const qint64 self = QCoreApplication::applicationPid();
+    const qint64 rssBefore = StepMeter::StatusKb(self, "VmRSS:");
+    const QString sql = QStringLiteral("SELECT * FROM Goods ORDER BY TypeId");
+    StepMeter meter(server.pid());
+    meter.Measure(QStringLiteral("all goods into cdsBaseInfo"), goods, 3, {}, [&] { dm.QueryBaseInfo(sql); });
 
-        qsizetype chars = 0;
-        const int fields = ds->FieldCount();
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            for (int f = 0; f < fields; ++f)
-                chars += ds->Fields(f).AsString().size();
-        }
-        const qint64 walkMs = clock.restart();
-
-        const QStringList names = ds->Store().FieldNames();
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            for (const QString& name : names)
-                chars += ds->FieldByName(name).AsString().size();
-        }
-        const qint64 byNameMs = clock.restart();
-
-        std::printf(
-            "round %d: %d rows x %d fields; query into cdsBaseInfo %lld ms; walk (AsString of every cell) "
-            "%lld ms; same by FieldByName %lld ms; %lld chars\n",
-            round, ds->RecordCount(), fields, queryMs, walkMs, byNameMs, qint64(chars));
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype chars = 0;
+    const int fields = ds->FieldCount();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        for (int f = 0; f < fields; ++f)
+            chars += ds->Fields(f).AsString().size();
     }
-    std::printf(
-        "dataset store: %.1f MB; process RSS %lld MB before the queries, %lld MB after, peak %lld MB\n",
-        ds->Store().BytesUsed() / 1048576.0, rssBefore / 1024, StatusKb("VmRSS:") / 1024,
-        StatusKb("VmHWM:") / 1024);
+    const qint64 walkMs = clock.restart();
+    const QStringList names = ds->Store().FieldNames();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        for (const QString& name : names)
+            chars += ds->FieldByName(name).AsString().size();
+    }
+    std::printf("%d rows x %d fields; walk (AsString of every cell) %lld ms; same by FieldByName %lld ms;"
+                " %lld chars\n",
+        ds->RecordCount(), fields, walkMs, clock.elapsed(), qint64(chars));
+    std::printf("dataset store: %.1f MB; process RSS %lld MB before the queries, %lld MB after\n",
+        ds->Store().BytesUsed() / 1048576.0, rssBefore / 1024, StepMeter::StatusKb(self, "VmRSS:") / 1024);
+    StepMeter::Figure(QStringLiteral("cdsBaseInfo store"), goods, ds->Store().BytesUsed() / 1048576.0,
+        QStringLiteral("MB"));
     {
         // The wire alone, for comparison: the same rows decoded and dropped, then kept as variants
         // (after the peak above, which they would raise).
         WireClient client;
         client.connectToServer(QStringLiteral("127.0.0.1"), server.port(), ServerGuids::defaultGuid());
         client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });
-        const QString sql = QStringLiteral("SELECT * FROM Goods ORDER BY TypeId");
         client.call(QStringLiteral("SetQuerySQL"), { sql });
-        QElapsedTimer clock;
-        clock.start();
+        meter.Start();
         CountingSink counted;
         client.openProvider(QStringLiteral("pv_qry_Open"), counted);
-        std::printf(
-            "wire alone (decoded, nothing kept): %lld rows in %lld ms\n", counted.rows, clock.restart());
+        meter.Report(QStringLiteral("  wire alone: all goods decoded, nothing kept"), goods);
+        if (goods > 100000)
+            return 0; // a million rows as variants take over a gigabyte
         client.call(QStringLiteral("SetQuerySQL"), { sql });
         clock.restart();
         const WireTable table = client.openProvider(QStringLiteral("pv_qry_Open"));
         std::printf("wire alone (as variants, WireTable): %lld rows in %lld ms, peak now %lld MB\n",
-            qint64(table.rows.size()), clock.elapsed(), StatusKb("VmHWM:") / 1024);
+            qint64(table.rows.size()), clock.elapsed(), StepMeter::StatusKb(self, "VmHWM:") / 1024);
     }
     return 0;
 }

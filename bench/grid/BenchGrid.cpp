@@ -1,5 +1,6 @@
-// Fills a grid with 100,000 rows of 10 columns plus row colours, shows it offscreen and sorts it
-// by a numeric and by a text column; then times the platform's selection sort on 10,000 rows.
+// Fills a grid with 100,000 rows (or the number given first) of 10 columns plus row colours, shows it
+// offscreen and sorts it by a numeric and by a text column; then times the platform's selection sort
+// on 10,000 rows.
 // Goals: fill and show < 300 ms, each sort < 50 ms, grid memory < 100 MB above the empty program.
 // --no-selection-sort skips the last part, which takes about a minute.
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = 100000;
+    const int rows = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 100000;
     QRandomGenerator random(2024);
     {
         TSupGrids warmUp; // fonts, styles and the first paint cost the same with or without rows

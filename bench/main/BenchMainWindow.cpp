@@ -1,5 +1,9 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run). The server runs
-// in its own process; the memory figure is this process's, the tool's.
+// in its own process. Usage: bench_mainwindow [goods]  (100,000 unless given)
+// Steps: the root with 10,000 sibling classes; classes of 50,000 records, 10 % and 50 % of the goods;
+// sorting the 50 % class by a number and a Chinese column; 1,000 moves through the data module and
+// a paste of 1,000 records through the whole workflow.
+#include "bench/support/StepMeter.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
 #include "data/TdmMain.h"
@@ -20,41 +24,64 @@ using namespace DemoGoods;
 
 namespace {
 
-constexpr int Goods = 100000;
-constexpr int BigClass = 50000;
+constexpr int RootClasses = 10000;
 constexpr int Pasted = 1000;
+constexpr int PriceColumn = 6;
+constexpr int NameColumn = 2;
 
-// Gathers records from all over the goods into 开口扳手, so that it holds BigClass records.
-bool GatherBigClass(const QString& dataDir, QString* error)
+struct Gathered {
+    QString path, id;
+    int records;
+    QString label;
+};
+
+// The classes to show, biggest last (the paste takes its records from it): 50,000 records, 10 %
+// and 50 % of the goods; a size above half the goods or repeating another is left out.
+QList<Gathered> ClassesFor(int goods)
+{
+    QList<Gathered> classes;
+    const QList<Gathered> wanted { { Adjustable, AdjustableId, 50000, QStringLiteral("of 50,000 records") },
+        { RingWrenches, RingWrenchesId, goods / 10, QStringLiteral("of 10 % of the goods") },
+        { OpenEnd, OpenEndId, goods / 2, QStringLiteral("of 50 % of the goods") } };
+    for (const Gathered& c : wanted) {
+        if (c.records <= goods / 2 && std::none_of(classes.begin(), classes.end(), [&](const Gathered& o) {
+                return o.records == c.records;
+            }))
+            classes.append(c);
+    }
+    return classes;
+}
+
+// Gathers records from all over the goods into the classes, and puts RootClasses sibling classes
+// under the root.
+bool PrepareData(const QString& dataDir, const QList<Gathered>& classes, QString* error)
 {
     AccountSetFile db(dataDir + QStringLiteral("/ZT001.db"));
-    const int have = db.Count(QStringLiteral("SELECT count(*) FROM Goods WHERE ParId = '%1'").arg(OpenEndId));
+    QStringList targets;
+    for (const Gathered& c : classes)
+        targets.append(QStringLiteral("'%1'").arg(c.id));
+    for (const Gathered& c : classes) {
+        const int have = db.Count(QStringLiteral("SELECT count(*) FROM Goods WHERE ParId = '%1'").arg(c.id));
+        db.Exec(QStringLiteral(
+            "UPDATE Goods SET ParId = '%1', Level = 5 WHERE TypeId IN (SELECT TypeId FROM Goods"
+            " WHERE HasChild = 0 AND Level > 0 AND ParId NOT IN (%3) AND TypeId NOT LIKE '99999%%'"
+            " ORDER BY RecNo LIMIT %2)")
+                    .arg(c.id)
+                    .arg(c.records - have)
+                    .arg(targets.join(u',')));
+    }
+    const int siblings
+        = RootClasses - db.Count(QStringLiteral("SELECT count(*) FROM Goods WHERE ParId = '00000'"));
     db.Exec(QStringLiteral(
-        "UPDATE Goods SET ParId = '%1', Level = 5 WHERE TypeId IN (SELECT TypeId FROM Goods"
-        " WHERE HasChild = 0 AND Level > 0 AND ParId <> '%1' AND TypeId NOT LIKE '99999%%'"
-        " ORDER BY RecNo LIMIT %2);"
-        "UPDATE Goods SET HasChild = EXISTS (SELECT 1 FROM Goods c WHERE c.ParId = Goods.TypeId)")
-                .arg(OpenEndId)
-                .arg(BigClass - have));
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1)"
+        " INSERT INTO Goods (RecNo, TypeId, ParId, Level, HasChild, UserCode, FullName)"
+        " SELECT (SELECT max(RecNo) FROM Goods) + 1 + i, CAST(10000 + i AS TEXT), '00000', 1, 1,"
+        " 'CL' || (10000 + i), '分类' || i FROM n;"
+        "UPDATE Goods SET HasChild = EXISTS (SELECT 1 FROM Goods c WHERE c.ParId = Goods.TypeId)"
+        " WHERE Level > 1")
+                .arg(siblings));
     *error = db.Error();
     return error->isEmpty();
-}
-
-long StatusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Counts the paints of a widget.
@@ -78,12 +105,22 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("NS_BKSVR"))
         qputenv("NS_BKSVR", NS_BKSVR_PATH);
     QApplication app(argc, argv);
+    const int goods = argc > 1 ? atoi(argv[1]) : 100000;
+    const QList<Gathered> classes = ClassesFor(goods);
+    if (classes.isEmpty() || classes.last().records < 2 * Pasted) {
+        std::fprintf(stderr, "%d goods are too few for a class of %d records\n", goods, 2 * Pasted);
+        return 1;
+    }
+    const Gathered& big = classes.last();
 
-    std::printf("preparing a demo account set with %d goods, %d of them in one class ...\n", Goods, BigClass);
+    std::printf("preparing a demo account set with %d goods, %lld classes gathered, %d root classes ...\n",
+        goods, qlonglong(classes.size()), RootClasses);
     MainFixture f;
     MainFixture::Options options;
-    options.goods = Goods;
-    options.prepareData = GatherBigClass;
+    options.goods = goods;
+    options.testTreeModel = false;
+    options.prepareData
+        = [&classes](const QString& dir, QString* error) { return PrepareData(dir, classes, error); };
     QString error;
     if (!f.Start(options, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -91,43 +128,55 @@ int main(int argc, char* argv[])
     }
     TfmMain& w = f.Window();
     f.ChooseCategory(0);
-    TTreeNode* big = f.ShowPath(OpenEnd);
-    if (!big || big->Count() != BigClass) {
-        std::fprintf(stderr, "the class holds %d records, not %d\n", big ? big->Count() : -1, BigClass);
-        return 1;
-    }
+    StepMeter meter(f.Server().pid());
 
-    // Showing the class: the query, the grid fill and the rebuild of its 50,000 sub-nodes.
-    std::vector<double> query, show, painted;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        f.Dm().QueryBaseInfoFmt(SysConfig()->GetSelectNodesByParentIDSQL(), { Table, OpenEndId });
-        query.push_back(timer.nsecsElapsed() / 1e6);
-        f.ClickNode(f.Node(RingWrenches));
-        timer.restart();
-        f.ClickNode(f.Node(OpenEnd));
-        show.push_back(timer.nsecsElapsed() / 1e6);
+    const auto showRoot = [&] {
+        f.ClickNode(f.Node(Root));
         QCoreApplication::processEvents();
-        painted.push_back(timer.nsecsElapsed() / 1e6);
+    };
+    meter.Measure(
+        QStringLiteral("show the root: %1 sibling classes").arg(RootClasses), goods, 3,
+        [&] { f.ClickNode(f.Node(Hardware)); }, showRoot);
+
+    // Showing a class: the query, the grid fill and the rebuild of its sub-nodes, until painted.
+    f.ShowPath(Wrenches);
+    for (const Gathered& c : classes) {
+        TTreeNode* node = f.ShowPath(c.path);
+        if (!node || node->Count() != c.records) {
+            std::fprintf(stderr, "%s holds %d records, not %d\n", qPrintable(c.path),
+                node ? node->Count() : -1, c.records);
+            return 1;
+        }
+        meter.Measure(
+            QStringLiteral("show a class %1").arg(c.label), goods, 3, [&] { f.ClickNode(f.Node(Wrenches)); },
+            [&] {
+                f.ClickNode(f.Node(c.path));
+                QCoreApplication::processEvents();
+            });
     }
-    std::printf(
-        "show a class of %d records: %.0f ms (of which the query alone %.0f ms; %.0f ms until painted),"
-        " median of 5\n",
-        w.tvBaseInfoItems->FindNodeById(OpenEndId)->Count(), Median(show), Median(query), Median(painted));
+    meter.Measure(QStringLiteral("  of which the query alone"), goods, 3, {}, [&] {
+        f.Dm().QueryBaseInfoFmt(SysConfig()->GetSelectNodesByParentIDSQL(), { Table, big.id });
+    });
+    f.ClickNode(f.Node(Wrenches));
+    f.ClickNode(f.Node(big.path));
+    for (const auto& [column, what] :
+        { std::pair { PriceColumn, "a number" }, std::pair { NameColumn, "a Chinese" } })
+        meter.Measure(QStringLiteral("sort that class by %1 column").arg(QLatin1StringView(what)), goods, 3,
+            {}, [&, column = column] {
+                w.gBaseInfo->HeaderClick(column);
+                QCoreApplication::processEvents();
+            });
 
     // The same number of moves straight through the data module, without the window: what the
     // server and the connection take.
     QStringList direct;
     for (int row = Pasted + 1; row <= 2 * Pasted; ++row)
         direct.append(f.GridId(row));
-    QElapsedTimer directTimer;
-    directTimer.start();
+    meter.Start();
     for (const QString& id : direct)
-        f.Dm().MoveBaseInfoNode(Table, id, OpenEndId, PliersId, 4);
-    const double directMs = directTimer.nsecsElapsed() / 1e6;
-    std::printf("%d moves through the data module alone: %.0f ms, %.0f records/s\n", Pasted, directMs,
-        Pasted / (directMs / 1000));
+        f.Dm().MoveBaseInfoNode(Table, id, big.id, PliersId, 4);
+    const double directMs = meter.WallMs();
+    meter.Report(QStringLiteral("%1 moves through the data module").arg(Pasted), goods);
 
     // A paste of 1,000 records: cut a range of the class, paste it as children of 螺丝刀.
     f.ClickRow(1);
@@ -136,25 +185,32 @@ int main(int argc, char* argv[])
     f.ShowPath(Screwdrivers);
     PaintCounter counter;
     w.sbMainPanels[2]->installEventFilter(&counter);
-    QElapsedTimer timer;
-    qint64 lastMoved = 0;
+    double lastMoved = 0;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!lastMoved && w.StatusText(2) == TMoveRules::MovedCountText(Pasted))
-            lastMoved = timer.nsecsElapsed();
+            lastMoved = meter.WallMs();
     });
     watch.start();
-    timer.start();
+    meter.Start();
     f.PressShortcut(w.tvBaseInfo, Qt::Key_S);
-    const double total = timer.nsecsElapsed() / 1e6;
+    const double total = meter.WallMs();
+    meter.Report(QStringLiteral("paste %1 records (whole workflow)").arg(Pasted), goods);
     watch.stop();
     const int moved = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal")) - Pasted;
     std::printf("paste %d records: %.0f ms in all, %.0f records/s (moves until the last count: %.0f ms,"
                 " %.0f records/s; status panel painted %d times)\n",
-        moved, total, moved / (total / 1000), lastMoved / 1e6, moved / (lastMoved / 1e9), counter.paints);
-
-    std::printf("peak memory (VmHWM) %.1f MB, now (VmRSS) %.1f MB\n", StatusKb("VmHWM:") / 1024.0,
-        StatusKb("VmRSS:") / 1024.0);
+        moved, total, moved / (total / 1000), lastMoved, moved / (lastMoved / 1000), counter.paints);
+    const double directRate = Pasted / (directMs / 1000);
+    const double pasteRate = moved / (lastMoved / 1000);
+    StepMeter::Figure(
+        QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
+    StepMeter::Figure(
+        QStringLiteral("moves/s of the paste workflow"), goods, pasteRate, QStringLiteral("/s"));
+    StepMeter::Figure(QStringLiteral("paste / data module (goal >= 90 %)"), goods,
+        100 * pasteRate / directRate, QStringLiteral("%"));
+    StepMeter::Figure(
+        QStringLiteral("status panel paints during the paste"), goods, counter.paints, QString());
     return moved == Pasted ? 0 : 1;
 }

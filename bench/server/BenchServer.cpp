@@ -1,8 +1,10 @@
 // One run, two measurements on demo account sets:
-//  1. node moves per second through the wire (bksvr on loopback, 100,000 goods, WAL with
-//     synchronous=FULL), the same moves done straight on the SQLite file as the ceiling, and their ratio;
-//  2. BackupDatabase throughput on a ~100 MB account set, the download after it, and how far the
-//     resident memory of server and client rises meanwhile.
+//  1. node moves per second through the wire (bksvr on loopback, WAL with synchronous=FULL), the
+//     same moves done straight on the SQLite file as the ceiling, and their ratio;
+//  2. BackupDatabase throughput, the download after it, and how far the resident memory of server
+//     and client rises meanwhile.
+// Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N]
+#include "bench/support/StepMeter.h"
 #include "server/AccountSetStore.h"
 #include "server/SqliteStatement.h"
 #include "tests/support/BksvrProcess.h"
@@ -23,26 +25,6 @@ struct Move {
     QString id, from, to;
     int level;
 };
-
-// Kilobytes of a /proc/<pid>/status field (VmRSS, VmHWM).
-qint64 procKb(qint64 pid, const char* field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Restarts the peak (VmHWM) at the present resident size.
-void resetPeak(qint64 pid)
-{
-    QFile clear(u"/proc/%1/clear_refs"_s.arg(pid));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 void logOn(WireClient& client, const BksvrProcess& server)
 {
@@ -106,11 +88,11 @@ double movesThroughWire(WireClient& client, const QList<Move>& moves)
     return moves.size() / (clock.nsecsElapsed() / 1e9);
 }
 
-void benchMoves(int count)
+void benchMoves(int count, int goods)
 {
     BksvrProcess server;
     QString error;
-    if (!server.start({}, &error, 100000))
+    if (!server.start({}, &error, goods))
         throw Exception(error);
     auto store = AccountSetStore::open(server.dataDir(), &error);
     auto db = store ? store->openAccountSet(u"ZT001"_s, &error) : nullptr;
@@ -126,10 +108,13 @@ void benchMoves(int count)
         direct = std::max(direct, movesDirect(*db, moves));
         wire = std::max(wire, movesThroughWire(client, moves));
     }
-    std::printf("moves (%lld per run, 100,000 goods, WAL + synchronous=FULL)\n", qlonglong(moves.size()));
+    std::printf("moves (%lld per run, %d goods, WAL + synchronous=FULL)\n", qlonglong(moves.size()), goods);
     std::printf("  direct on the SQLite file: %8.0f moves/s\n", direct);
     std::printf("  through the wire:          %8.0f moves/s\n", wire);
-    std::printf("  wire / direct:             %8.0f %%   (goal >= 60 %%)\n", 100 * wire / direct);
+    std::printf("  wire / direct:             %8.0f %%   (goal >= 85 %%)\n", 100 * wire / direct);
+    StepMeter::Figure(u"server moves/s direct on SQLite"_s, goods, direct, u"/s"_s);
+    StepMeter::Figure(u"server moves/s through the wire"_s, goods, wire, u"/s"_s);
+    StepMeter::Figure(u"wire / direct (goal >= 85 %)"_s, goods, 100 * wire / direct, u"%"_s);
     db.reset();
     QString report;
     std::printf(
@@ -147,32 +132,33 @@ void benchBackup(int goods)
     WireClient client;
     logOn(client, server);
     const qint64 self = QCoreApplication::applicationPid();
-    const qint64 serverBefore = procKb(server.pid(), "VmRSS"), clientBefore = procKb(self, "VmRSS");
-    resetPeak(server.pid());
-    resetPeak(self);
-
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 serverBefore = StepMeter::StatusKb(server.pid(), "VmRSS:");
+    const qint64 clientBefore = StepMeter::StatusKb(self, "VmRSS:");
+    StepMeter meter(server.pid());
+    meter.Start();
     QVariantList args { u"ZT001"_s, u"ZT001-bench"_s, u"ZT001"_s, 0 };
     const QVariant made = client.callByRef(u"BackupDatabase"_s, args);
-    const double backupSeconds = clock.nsecsElapsed() / 1e9;
+    const double backupSeconds = meter.WallMs() / 1e3;
     if (made != QVariant(0))
         throw Exception(u"BackupDatabase answered "_s + made.toString());
+    meter.Report(u"log-on backup: snapshot + compression"_s, goods);
+    const qint64 serverPeak = StepMeter::StatusKb(server.pid(), "VmHWM:");
 
     QTemporaryDir target;
     QFile local(target.filePath(u"ZT001-bench.ZIP"_s));
     if (!local.open(QIODevice::WriteOnly))
         throw Exception(local.errorString());
-    clock.restart();
+    meter.Start();
     const WireDownload download = client.download(u"ZT001-bench"_s, local);
-    const double downloadSeconds = clock.nsecsElapsed() / 1e9;
+    const double downloadSeconds = meter.WallMs() / 1e3;
     local.close();
     if (!download.errorText.isEmpty())
         throw Exception(download.errorText);
+    meter.Report(u"log-on backup: download"_s, goods);
 
-    const qint64 serverPeak = procKb(server.pid(), "VmHWM"), clientPeak = procKb(self, "VmHWM");
+    const qint64 clientPeak = StepMeter::StatusKb(self, "VmHWM:");
     std::printf("backup of a %.0f MB account set (%d goods)\n", mb, goods);
-    std::printf("  BackupDatabase (snapshot + deflate): %6.2f s  %6.1f MB/s   (goal >= 60 MB/s)\n",
+    std::printf("  BackupDatabase (snapshot + deflate): %6.2f s  %6.1f MB/s   (goal >= 100 MB/s)\n",
         backupSeconds, mb / backupSeconds);
     std::printf("  archive %.1f MB, download %6.2f s  %6.1f MB/s\n", download.written / 1e6, downloadSeconds,
         download.written / 1e6 / downloadSeconds);
@@ -180,6 +166,12 @@ void benchBackup(int goods)
         serverBefore / 1024.0, serverPeak / 1024.0, (serverPeak - serverBefore) / 1024.0);
     std::printf("  client resident %6.1f MB before, peak %6.1f MB during: +%.1f MB   (goal <= 64)\n",
         clientBefore / 1024.0, clientPeak / 1024.0, (clientPeak - clientBefore) / 1024.0);
+    StepMeter::Figure(u"account set size"_s, goods, mb, u"MB"_s);
+    StepMeter::Figure(u"backup rate (goal >= 100 MB/s)"_s, goods, mb / backupSeconds, u"MB/s"_s);
+    StepMeter::Figure(
+        u"backup: server memory growth (goal <= 64)"_s, goods, (serverPeak - serverBefore) / 1024.0, u"MB"_s);
+    StepMeter::Figure(
+        u"backup: tool memory growth (goal <= 64)"_s, goods, (clientPeak - clientBefore) / 1024.0, u"MB"_s);
 }
 }
 
@@ -193,9 +185,10 @@ int main(int argc, char* argv[])
         const qsizetype at = args.indexOf(name);
         return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
     };
+    const int goods = option(u"--goods"_s, 0);
     try {
-        benchMoves(option(u"--moves"_s, 3000));
-        benchBackup(option(u"--backup-goods"_s, 550000));
+        benchMoves(option(u"--moves"_s, 3000), option(u"--moves-goods"_s, goods ? goods : 100000));
+        benchBackup(option(u"--backup-goods"_s, goods ? goods : 550000));
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_server: %s\n", qPrintable(e.message()));
         return 1;

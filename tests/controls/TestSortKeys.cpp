@@ -3,6 +3,7 @@
 #include <QTest>
 #include <clocale>
 #include <cmath>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +19,8 @@ private slots:
     void compare();
     void gbkBytes_data();
     void gbkBytes();
+    void stableOrder_data();
+    void stableOrder();
 };
 
 void TestSortKeys::parseNumber_data()
@@ -151,3 +154,44 @@ void TestSortKeys::gbkBytes()
 
 QTEST_GUILESS_MAIN(TestSortKeys)
 #include "TestSortKeys.moc"
+
+void TestSortKeys::stableOrder_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("numbers with ties") << QStringList { u"3"_s, u"1"_s, u"3.0"_s, u"2"_s, u"1"_s, u"03"_s };
+    QTest::newRow("equal as doubles, not as numbers")
+        << QStringList { u"123456789012345679"_s, u"123456789012345678"_s, u"123456789012345678"_s, u"5"_s };
+    QTest::newRow("signs, zero and minus zero")
+        << QStringList { u"0"_s, u"-0"_s, u"-2.5"_s, u"1e300"_s, u"-1e300"_s, u"0.0"_s, u"-7"_s, u"7"_s };
+    QTest::newRow("texts sharing their first 8 bytes")
+        << QStringList { u"abcdefghZ"_s, u"abcdefgh"_s, u"abcdefghA"_s, u"abcdefgh"_s, u"abc"_s, u""_s };
+    QTest::newRow("Chinese texts") << QString::fromUtf8("中国,国家,中国人,商品,中国,大米,").split(u',');
+    QTest::newRow("numbers and texts mixed")
+        << QStringList { u"10"_s, u"1a"_s, u"9"_s, u"abc"_s, u"10"_s, u""_s, u"-1"_s };
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QString::number((i * 7919) % 1013 - 500));
+    QTest::newRow("3,000 numbers, many equal") << many;
+    for (int i = 0; i < many.size(); ++i)
+        many[i] = u"P"_s + many[i].right(2) + u"x"_s.repeated(i % 10);
+    QTest::newRow("3,000 texts, many equal prefixes") << many;
+}
+
+// Equal keys keep the order they were added in; the result is that of a merge sort on the full keys.
+void TestSortKeys::stableOrder()
+{
+    QFETCH(QStringList, texts);
+    TSortKeys keys;
+    for (const QString& text : texts)
+        keys.Add(text);
+    for (const bool ascending : { true, false }) {
+        std::vector<int> expected(size_t(texts.size()));
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int c = keys.Compare(a, b);
+            return ascending ? c < 0 : c > 0;
+        });
+        QCOMPARE(keys.StableOrder(ascending), expected);
+    }
+}

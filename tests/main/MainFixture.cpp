@@ -85,8 +85,9 @@ bool MainFixture::Start(const Options& options, QString* error)
         *error = QStringLiteral("the first activation did not log on");
         return false;
     }
-    FTreeTester = std::make_unique<QAbstractItemModelTester>(
-        FWindow->tvBaseInfoItems, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (options.testTreeModel)
+        FTreeTester = std::make_unique<QAbstractItemModelTester>(
+            FWindow->tvBaseInfoItems, QAbstractItemModelTester::FailureReportingMode::QtTest);
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
         int goods = 0; // 0: the demo's own number
         // Runs on the data folder once the server is up, before anyone has logged on.
         std::function<bool(const QString& dataDir, QString* error)> prepareData;
+        // A model tester checks every change of the tree model; a benchmark would time it too.
+        bool testTreeModel = true;
     };
     // The demo configuration with class cuts refused.
     static Options ClassCutsRefused();

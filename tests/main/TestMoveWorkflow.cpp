@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
@@ -26,6 +27,18 @@ QString Child(const QString& path, const TTreeNode* node)
 {
     return path + u'\\' + node->Text();
 }
+
+// The texts a label showed, one per paint.
+class PaintedTexts : public QObject {
+public:
+    QStringList texts;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts.append(static_cast<QLabel*>(watched)->text());
+        return false;
+    }
+};
 
 // The refusals, each from a fresh start.
 enum Refusal {
@@ -64,6 +77,8 @@ private slots:
     void classBelowItsOwnDescendant();
     void serverKilledMidBatch();
     void noCommandsDuringBatch();
+    void movedCountPaintedOncePerFrame_data();
+    void movedCountPaintedOncePerFrame();
 
 private:
     bool start(const MainFixture::Options& options = {});
@@ -612,3 +627,39 @@ void TestMoveWorkflow::noCommandsDuringBatch()
 
 QTEST_MAIN(TestMoveWorkflow)
 #include "TestMoveWorkflow.moc"
+
+void TestMoveWorkflow::movedCountPaintedOncePerFrame_data()
+{
+    QTest::addColumn<int>("refusedRow"); // 0: none
+    QTest::addColumn<int>("moved");
+    QTest::newRow("whole batch") << 0 << 10;
+    QTest::newRow("stopped by a refused record") << 7 << 6;
+}
+
+// With a frame longer than the batch the count is painted once as it starts and once, current,
+// as it ends or stops.
+void TestMoveWorkflow::movedCountPaintedOncePerFrame()
+{
+    QFETCH(int, refusedRow);
+    QFETCH(int, moved);
+    QVERIFY(start());
+    f->ShowPath(OpenEnd);
+    const QString refused = refusedRow ? f->GridId(refusedRow) : QString();
+    f->ClickRow(1);
+    f->ShiftClickRow(10);
+    f->PressShortcut(grid(), Qt::Key_C);
+    if (refusedRow)
+        f->Db().Exec(
+            QStringLiteral("UPDATE Goods SET ParId = '%1' WHERE TypeId = '%2'").arg(AdjustableId, refused));
+    f->ShowPath(Screwdrivers);
+    w().SetMovedCountFrameMs(3600 * 1000);
+    PaintedTexts painted;
+    w().sbMainPanels[2]->installEventFilter(&painted);
+    f->PressShortcut(tree(), Qt::Key_S);
+
+    QCOMPARE(journal().size(), moved);
+    QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(moved));
+    painted.texts.removeAll(QString()); // before the first record
+    QCOMPARE(
+        painted.texts, QStringList({ TMoveRules::MovedCountText(1), TMoveRules::MovedCountText(moved) }));
+}

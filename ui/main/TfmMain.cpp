@@ -375,6 +375,9 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     const int count = ds->RecordCount();
     pbMain->setRange(0, std::max(count, 1)); // an empty range would make it a busy indicator
     pbMain->setValue(1);
+    // Each setValue asks the style whether the bar moved and may repaint at once: a third of the
+    // time of a big class went there, so the bar advances in steps of half a percent.
+    const int progressStep = std::max(count / 200, 1);
     pbMain->show();
     gBaseInfo->SetRowCount(std::max(count + 1, 2));
     tvBaseInfoItems->DeleteChildren(target);
@@ -397,7 +400,8 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
             FillRow(row);
             gBaseInfo->SetRowFontColor(
                 row, picture == TTreeNode::ClosedClass ? ClassRowColor : QColor(Qt::black));
-            pbMain->setValue(pbMain->value() + 1);
+            if (row % progressStep == 0)
+                pbMain->setValue(row + 1);
         }
     } catch (...) {
         tvBaseInfoItems->AddNodes(target, std::move(children));
@@ -956,14 +960,23 @@ void TfmMain::ShowMoveStarted()
     ProcessPendingPaints();
 }
 
+// The count is painted now, however the batch ended.
 void TfmMain::ShowMoveEnded()
 {
+    sbMainPanels[2]->setUpdatesEnabled(true);
+    FMovedCountPainted.invalidate();
     SetStatusText(1, QString());
     ProcessPendingPaints();
 }
 
+// The text is always current; painting it after every record held a batch back, so it is painted
+// at most once a frame (enabling updates repaints it).
 void TfmMain::ShowMovedCount(int count)
 {
     SetStatusText(2, TMoveRules::MovedCountText(count));
+    const bool frameDue = !FMovedCountPainted.isValid() || FMovedCountPainted.hasExpired(FMovedCountFrameMs);
+    if (frameDue)
+        FMovedCountPainted.start();
+    sbMainPanels[2]->setUpdatesEnabled(frameDue);
     ProcessPendingPaints();
 }

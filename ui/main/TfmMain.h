@@ -3,6 +3,7 @@
 #include "ui/main/TMoveRules.h"
 #include "ui/main/TfmMainUi.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     bool CutPending() const { return FCutPending; }
     QString CutText() const { return FCutText; }
     bool Moving() const { return FMoving; }
+    // How often the moved count is painted while a batch runs: once a screen frame by default.
+    void SetMovedCountFrameMs(int ms) { FMovedCountFrameMs = ms; }
 
     // Event handlers.
     void FormActivate();
@@ -141,6 +144,8 @@ private:
     std::optional<SavedCut> FCutBeforeDrag; // while a drag runs
     QPersistentModelIndex FDropNode;
     QPoint FDropPos;
+    int FMovedCountFrameMs = 16;
+    QElapsedTimer FMovedCountPainted;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.
     QStringList FFieldNames; // the grid's, of ShowNode
