@@ -4,6 +4,7 @@
 #include "common/EventGuard.h"
 #include "common/Exception.h"
 #include "common/Helpers.h"
+#include "common/QMessageBoxPresenter.h"
 #include "config/TSysConfig.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ void ActivateMainWindow(QWidget* window)
 int RunNodeShift(int argc, char* argv[], const AppParts& parts)
 {
     // Date and time formats are fixed constants of the helpers (VariantText.h): nothing to set.
+    QMessageBoxPresenter boxes;
+    SetDefaultMessagePresenter(&boxes);
     SingleInstanceGuard guard;
     try {
         if (guard.IsAlreadyRunning([] { return SysConfig()->GetApplicationTitle(); }))

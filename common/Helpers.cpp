@@ -4,8 +4,7 @@
 #include "common/MessagePresenter.h"
 #include "common/Platform.h"
 
-#include <QApplication>
-#include <QCursor>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -227,23 +226,4 @@ bool TextToBool(const QString& text)
     static const QStringList trueTexts = { QStringLiteral("T"), QStringLiteral("True"), QStringLiteral("1"),
         QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("是"), QStringLiteral("真") };
     return trueTexts.contains(text, Qt::CaseSensitive);
-}
-
-void SetScreenCursor(const QCursor& cursor)
-{
-    if (QApplication::overrideCursor())
-        QApplication::changeOverrideCursor(cursor);
-    else
-        QApplication::setOverrideCursor(cursor);
-}
-
-void WaitCursorOn()
-{
-    SetScreenCursor(QCursor(Qt::WaitCursor));
-}
-
-void WaitCursorOff()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }

@@ -5,6 +5,7 @@
 #include "common/CjkFont.h"
 #include "common/Exception.h"
 #include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "common/Exception.h"
 #include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "common/Exception.h"
 #include "common/Helpers.h"
 #include "common/MessagePresenter.h"
+#include "common/ScreenCursor.h"
 #include "config/TktIni.h"
 #include "controls/TSupGrids.h"
 #include "data/AppServerLogOn.h"

@@ -2,6 +2,7 @@
 
 #include "common/EventGuard.h"
 #include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 #include "data/TdmMain.h"
 #include "ui/main/TFoundRecordsModel.h"
 

@@ -2,6 +2,7 @@
 
 #include "common/EventGuard.h"
 #include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 #include "config/CommaList.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
