@@ -1,9 +1,9 @@
 #include "app/RunNodeShift.h"
 
 #include "app/SingleInstanceGuard.h"
-#include "common/EventGuard.h"
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "common/QMessageBoxPresenter.h"
 #include "config/TSysConfig.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/MessagePresenter.h"
+#include "base/MessagePresenter.h"
 
 // Shows each message as a modal QMessageBox with Chinese button texts. The program installs it as
 // the default presenter; code below the widgets only knows the seam.

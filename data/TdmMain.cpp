@@ -1,13 +1,13 @@
 #include "data/TdmMain.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "common/TfmStatus.h"
-#include "common/ktNetUtils.h"
 #include "config/TSysConfig.h"
 #include "data/AppServerLogOn.h"
 #include "data/IniValue.h"
 #include "data/ProcParamPacking.h"
+#include "data/ktNetUtils.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 

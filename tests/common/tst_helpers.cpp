@@ -1,5 +1,5 @@
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "common/ScreenCursor.h"
 #include "tests/support/ScriptedMessages.h"
 

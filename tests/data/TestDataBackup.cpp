@@ -2,7 +2,7 @@
 // answers bksvr never gives (odd codes, a refused download, a download cut off).
 #include "DataTestEnv.h"
 #include "FakeAppServer.h"
-#include "common/MessagePresenter.h"
+#include "base/MessagePresenter.h"
 #include "common/TfmStatus.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/main/TFindBar.h"
 
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
 #include "common/ScreenCursor.h"
 #include "data/TdmMain.h"
 #include "ui/main/TFoundRecordsModel.h"

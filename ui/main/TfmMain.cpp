@@ -1,7 +1,7 @@
 #include "ui/main/TfmMain.h"
 
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
 #include "common/ScreenCursor.h"
 #include "config/CommaList.h"
 #include "config/TSysConfig.h"
@@ -11,10 +11,10 @@
 #include "ui/login/LogOn.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
-#include "ui/main/TfmMoveHistory.h"
 #include "ui/main/TDragSource.h"
 #include "ui/main/TDropMenu.h"
 #include "ui/main/TFindBar.h"
+#include "ui/main/TfmMoveHistory.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/FormatText.h"
+#include "base/FormatText.h"
 
 #include <QString>
 #include <QVariantList>

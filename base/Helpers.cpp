@@ -1,8 +1,8 @@
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 
-#include "common/Exception.h"
-#include "common/MessagePresenter.h"
-#include "common/Platform.h"
+#include "base/Exception.h"
+#include "base/MessagePresenter.h"
+#include "base/Platform.h"
 
 #include <QStringList>
 #include <cerrno>

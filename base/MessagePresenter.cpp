@@ -1,4 +1,4 @@
-#include "common/MessagePresenter.h"
+#include "base/MessagePresenter.h"
 
 #include <QDebug>
 
