@@ -5,6 +5,7 @@
 #include "base/Exception.h"
 #include "base/Helpers.h"
 #include "common/QMessageBoxPresenter.h"
+#include "common/StatusPopupProgress.h"
 #include "config/TSysConfig.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ int RunNodeShift(int argc, char* argv[], const AppParts& parts)
     // Date and time formats are fixed constants of the helpers (VariantText.h): nothing to set.
     QMessageBoxPresenter boxes;
     SetDefaultMessagePresenter(&boxes);
+    StatusPopupProgress popup;
+    SetProgressReporter(&popup);
     SingleInstanceGuard guard;
     try {
         if (guard.IsAlreadyRunning([] { return SysConfig()->GetApplicationTitle(); }))
