@@ -64,6 +64,7 @@ private slots:
     void classBelowItsOwnDescendant();
     void serverKilledMidBatch();
     void noCommandsDuringBatch();
+    void waitCursorLastsTheWholePaste();
 
 private:
     bool start(const MainFixture::Options& options = {});
@@ -608,6 +609,29 @@ void TestMoveWorkflow::noCommandsDuringBatch()
     QCOMPARE(w().TableName(), Table);
     QVERIFY(!w().CutPending());
     QVERIFY(!w().Moving());
+}
+
+// The reload after the moves has a wait cursor of its own: ending it must not end the paste's.
+void TestMoveWorkflow::waitCursorLastsTheWholePaste()
+{
+    QVERIFY(start());
+    cutFirstOpenEndRecord();
+    f->ShowPath(Screwdrivers);
+    f->TakeMessages();
+    QList<bool> waiting;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waiting.append(cursor && cursor->shape() == Qt::WaitCursor);
+    });
+    watch.start();
+    f->PressShortcut(tree(), Qt::Key_S);
+    watch.stop();
+    QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(1));
+    QVERIFY(waiting.size() >= 2); // after the move, and after the reload that follows it
+    QVERIFY(!waiting.contains(false));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestMoveWorkflow)
