@@ -1,9 +1,11 @@
 #include "app/RunNodeShift.h"
 
 #include "app/SingleInstanceGuard.h"
-#include "common/EventGuard.h"
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "common/QMessageBoxPresenter.h"
+#include "common/StatusPopupProgress.h"
 #include "config/TSysConfig.h"
 
 #include <QApplication>
@@ -40,6 +42,10 @@ void ActivateMainWindow(QWidget* window)
 int RunNodeShift(int argc, char* argv[], const AppParts& parts)
 {
     // Date and time formats are fixed constants of the helpers (VariantText.h): nothing to set.
+    QMessageBoxPresenter boxes;
+    SetDefaultMessagePresenter(&boxes);
+    StatusPopupProgress popup;
+    SetProgressReporter(&popup);
     SingleInstanceGuard guard;
     try {
         if (guard.IsAlreadyRunning([] { return SysConfig()->GetApplicationTitle(); }))

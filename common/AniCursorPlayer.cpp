@@ -1,6 +1,6 @@
 #include "common/AniCursorPlayer.h"
 
-#include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

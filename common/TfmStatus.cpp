@@ -1,10 +1,11 @@
 #include "common/TfmStatus.h"
 
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "common/AniCursor.h"
 #include "common/AniCursorPlayer.h"
 #include "common/CjkFont.h"
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "common/ScreenCursor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

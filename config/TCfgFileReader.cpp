@@ -1,6 +1,6 @@
 #include "config/TCfgFileReader.h"
 
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 
 #include <QFile>
 #include <QStringDecoder>

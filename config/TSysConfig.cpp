@@ -1,7 +1,7 @@
 #include "config/TSysConfig.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "config/CommaList.h"
 #include "config/TCfgFileReader.h"
 

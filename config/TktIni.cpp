@@ -1,7 +1,7 @@
 #include "config/TktIni.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 
 #include <QSettings>
 #include <QStandardPaths>

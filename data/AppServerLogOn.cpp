@@ -1,9 +1,9 @@
 #include "data/AppServerLogOn.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
-#include "common/ktNetUtils.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "data/TdmMain.h"
+#include "data/ktNetUtils.h"
 
 #include <QHostInfo>
 

@@ -1,6 +1,6 @@
 #include "data/ProcParamPacking.h"
 
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "wire/PackedParamEntry.h"
 
 QVariant PackProcParams(const QStringList& names, const QVariantList& values)

@@ -1,6 +1,6 @@
 #include "data/TClientDataSet.h"
 
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "data/TAppServer.h"
 #include "data/TRecordStore.h"
 #include "data/TSocketConnection.h"

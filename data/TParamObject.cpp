@@ -1,7 +1,7 @@
 #include "data/TParamObject.h"
 
-#include "common/Helpers.h"
-#include "common/VariantText.h"
+#include "base/Helpers.h"
+#include "base/VariantText.h"
 
 namespace {
 

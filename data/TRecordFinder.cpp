@@ -1,6 +1,6 @@
 #include "data/TRecordFinder.h"
 
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 #include "config/CommaList.h"
 #include "config/TFindConfig.h"
 #include "config/TSysConfig.h"

@@ -1,7 +1,7 @@
 #include "data/TRecordStore.h"
 
-#include "common/Exception.h"
-#include "common/VariantText.h"
+#include "base/Exception.h"
+#include "base/VariantText.h"
 
 #include <cstring>
 #include <limits>

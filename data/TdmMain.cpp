@@ -1,13 +1,13 @@
 #include "data/TdmMain.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
-#include "common/TfmStatus.h"
-#include "common/ktNetUtils.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/ProgressReporter.h"
 #include "config/TSysConfig.h"
 #include "data/AppServerLogOn.h"
 #include "data/IniValue.h"
 #include "data/ProcParamPacking.h"
+#include "data/ktNetUtils.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 
@@ -228,7 +228,8 @@ void TdmMain::MoveBaseInfoNode(const QString& tableName, const QString& oldId, c
 
 bool TdmMain::BackupAccountSet(const QString& folder)
 {
-    TfmStatus::ShowStatus(QStringLiteral("正在备份数据 ..."));
+    ProgressReporter& progress = CurrentProgressReporter();
+    progress.Started(QStringLiteral("正在备份数据 ..."));
     QString backupName
         = FDBName + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString target = backupName; // what a failure names: the backup, later the local file
@@ -256,15 +257,15 @@ bool TdmMain::BackupAccountSet(const QString& folder)
                 ShowError(refusal);
         }
     } catch (const Exception& e) {
-        TfmStatus::HideStatus();
+        progress.Finished();
         QString message = e.message();
         if (message.contains(QStringLiteral("无法打开备份设备"))) {
             message = Format(QStringLiteral("请先在“%s”创建目录“%s”\r\n\r\n（服务器返回的原始错误：%s）"),
                 { FServerName, folder, message });
         }
         ShowErrorFmt(QStringLiteral("备份到“%s”失败：%s"), { target, message });
-        result = false;
+        return false;
     }
-    TfmStatus::HideStatus();
+    progress.Finished();
     return result;
 }

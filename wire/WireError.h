@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Exception.h"
+#include "base/Exception.h"
 
 // A failed call: either the server answered with an error (its message as it stands), or the
 // connection failed (closed, timed out, garbled reply), after which the client is disconnected.

@@ -2,7 +2,7 @@
 // largest-size frame as the server takes, never finishing it: the server's peak resident memory,
 // and the worst latency a well-behaved client sees meanwhile.
 // Run: bench_hostile_peers [--peers N] [--seconds S]
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "tests/support/BksvrProcess.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"

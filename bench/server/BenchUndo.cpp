@@ -2,7 +2,7 @@
 // (bksvr on loopback, WAL with synchronous=FULL): the paste as the tool makes it (BeginMoveBatch,
 // one ExecSP per record, EndMoveBatch), the preview, and the undo in one transaction.
 // Run: bench_undo [--records N] [--goods N]
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
 #include "tests/support/BksvrProcess.h"

@@ -1,9 +1,9 @@
 // nodeshift_probe [--config FILE] [--quit]
 // Prints "shown <title>", "minimized", "restored" and "box <icon>|<caption>|<text>" lines.
 #include "app/RunNodeShift.h"
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
-#include "common/MessagePresenter.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
+#include "base/MessagePresenter.h"
 #include "config/TSysConfig.h"
 
 #include <QApplication>

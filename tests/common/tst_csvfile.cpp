@@ -1,6 +1,6 @@
 // CSV for spreadsheets: a byte-order mark so the Chinese shows, quoting where a field needs it,
 // no formulas smuggled in, and a file that appears whole or not at all.
-#include "common/CsvFile.h"
+#include "base/CsvFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QtTest>

@@ -1,5 +1,7 @@
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "common/BusyGuards.h"
+#include "common/ScreenCursor.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <stdexcept>
 
 class TestHelpers : public QObject {
     Q_OBJECT
@@ -31,6 +34,7 @@ private slots:
     void askYesNo_data();
     void askYesNo();
     void waitCursorCallsAreNotCounted();
+    void waitCursorGuardsNest();
 };
 
 void TestHelpers::strToIntOrZero_data()
@@ -252,6 +256,24 @@ void TestHelpers::waitCursorCallsAreNotCounted()
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     WaitCursorOff();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// An inner reload inside a paste ends its own guard: the paste is still busy until its guard ends,
+// also when it ends by an exception.
+void TestHelpers::waitCursorGuardsNest()
+{
+    try {
+        const BusyGuard outer = WaitCursorGuard();
+        {
+            const BusyGuard inner = WaitCursorGuard();
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        throw std::runtime_error("paste failed");
+    } catch (const std::runtime_error&) {
+    }
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestHelpers)

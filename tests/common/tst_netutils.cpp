@@ -1,5 +1,5 @@
-#include "common/Exception.h"
-#include "common/ktNetUtils.h"
+#include "base/Exception.h"
+#include "data/ktNetUtils.h"
 
 #include <QHostInfo>
 #include <QtTest>

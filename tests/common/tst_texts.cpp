@@ -1,6 +1,6 @@
-#include "common/Exception.h"
-#include "common/FormatText.h"
-#include "common/VariantText.h"
+#include "base/Exception.h"
+#include "base/FormatText.h"
+#include "base/VariantText.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "config/TFindConfig.h"
 #include "config/TSysConfig.h"
 #include "tests/config/CfgFiles.h"

@@ -1,5 +1,5 @@
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 #include "config/TSysConfig.h"
 #include "tests/config/CfgFiles.h"
 

@@ -1,6 +1,6 @@
 #include "DataTestEnv.h"
 
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 #include "config/TSysConfig.h"
 
 #include <QFile>

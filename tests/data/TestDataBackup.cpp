@@ -2,7 +2,8 @@
 // answers bksvr never gives (odd codes, a refused download, a download cut off).
 #include "DataTestEnv.h"
 #include "FakeAppServer.h"
-#include "common/MessagePresenter.h"
+#include "base/MessagePresenter.h"
+#include "common/StatusPopupProgress.h"
 #include "common/TfmStatus.h"
 
 #include <QApplication>
@@ -58,11 +59,13 @@ private:
     BksvrProcess server;
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<QTemporaryDir> local;
+    StatusPopupProgress popup;
 };
 
 void TestDataBackup::initTestCase()
 {
     env = std::make_unique<DataTestEnv>();
+    SetProgressReporter(&popup);
     QString error;
     QVERIFY2(server.start({}, &error), qPrintable(error));
 }

@@ -2,7 +2,7 @@
 // bksvr with the demo; the answers bksvr never gives come from a scripted fake.
 #include "DataTestEnv.h"
 #include "FakeAppServer.h"
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "data/TRecordStore.h"
 #include "tests/support/ScriptedMessages.h"
 #include "wire/WireCodec.h"

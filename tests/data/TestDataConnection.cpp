@@ -1,7 +1,7 @@
 // The connection: CONFIG.CFG's port and server class, the events, a refused class
 // identifier, and calls that must not hang when the server dies or stays silent.
 #include "DataTestEnv.h"
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "wire/ServerGuids.h"
 
 #include <QElapsedTimer>

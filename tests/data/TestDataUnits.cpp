@@ -1,6 +1,6 @@
 // The data module's parts that need no server: parameter objects, the packed parameter
 // list, the record store's conversions and the reading of CONFIG.CFG.
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "data/IniValue.h"
 #include "data/ProcParamPacking.h"
 #include "data/TParamObject.h"

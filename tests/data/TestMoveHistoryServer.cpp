@@ -4,7 +4,7 @@
 // without the calls is detected by a probe and costs the paste nothing.
 #include "DataTestEnv.h"
 #include "FakeAppServer.h"
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
 

@@ -1,4 +1,4 @@
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 #include "controls/TSupGrids.h"
 #include "tests/login/LoginFixture.h"
 #include "ui/login/SystemDrive.h"

@@ -1,6 +1,7 @@
 // Pictures of the 搬移记录 window for a reviewer; not a test. Run under xvfb-run with NS_BKSVR set:
 //   history_screenshots <folder>   saves history-list.png, history-blocked.png, history-confirm.png
 //   and history-undone.png there.
+#include "common/QMessageBoxPresenter.h"
 #include "controls/TSupGrids.h"
 #include "tests/main/DemoGoods.h"
 #include "tests/main/MainFixture.h"
@@ -55,6 +56,8 @@ void Paste(MainFixture& f, int first, int last, const QString& destination)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QMessageBoxPresenter boxes; // the real boxes, for their pictures
+    SetDefaultMessagePresenter(&boxes);
     if (argc != 2) {
         std::fprintf(stderr, "usage: history_screenshots <folder>\n");
         return 2;

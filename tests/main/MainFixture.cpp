@@ -1,6 +1,6 @@
 #include "tests/main/MainFixture.h"
 
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
 #include "ui/main/TBaseInfoTree.h"

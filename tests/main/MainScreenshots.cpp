@@ -1,6 +1,7 @@
 // Pictures of the main window for a reviewer; not a test. Run under xvfb-run with NS_BKSVR set:
 //   main_screenshots <folder>   saves main-category.png, main-confirm.png, main-moving.png and
 //   main-moved.png there. One class of the demo gets a long name, to show the tree's scroll bar.
+#include "common/QMessageBoxPresenter.h"
 #include "controls/TSupGrids.h"
 #include "tests/main/DemoGoods.h"
 #include "tests/main/MainFixture.h"
@@ -28,6 +29,8 @@ bool SaveScreen(const QString& file)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QMessageBoxPresenter boxes; // the real boxes, for their pictures
+    SetDefaultMessagePresenter(&boxes);
     if (argc != 2) {
         std::fprintf(stderr, "usage: main_screenshots <folder>\n");
         return 2;

@@ -1,4 +1,4 @@
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
 #include "tests/main/DemoGoods.h"

@@ -1,4 +1,4 @@
-#include "ui/main/TMoveRules.h"
+#include "data/TMoveRules.h"
 
 #include <QTest>
 

@@ -79,6 +79,7 @@ private slots:
     void noCommandsDuringBatch();
     void movedCountPaintedOncePerFrame_data();
     void movedCountPaintedOncePerFrame();
+    void waitCursorLastsTheWholePaste();
 
 private:
     bool start(const MainFixture::Options& options = {});
@@ -625,8 +626,28 @@ void TestMoveWorkflow::noCommandsDuringBatch()
     QVERIFY(!w().Moving());
 }
 
-QTEST_MAIN(TestMoveWorkflow)
-#include "TestMoveWorkflow.moc"
+// The reload after the moves has a wait cursor of its own: ending it must not end the paste's.
+void TestMoveWorkflow::waitCursorLastsTheWholePaste()
+{
+    QVERIFY(start());
+    cutFirstOpenEndRecord();
+    f->ShowPath(Screwdrivers);
+    f->TakeMessages();
+    QList<bool> waiting;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waiting.append(cursor && cursor->shape() == Qt::WaitCursor);
+    });
+    watch.start();
+    f->PressShortcut(tree(), Qt::Key_S);
+    watch.stop();
+    QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(1));
+    QVERIFY(waiting.size() >= 2); // after the move, and after the reload that follows it
+    QVERIFY(!waiting.contains(false));
+    QVERIFY(!QApplication::overrideCursor());
+}
 
 void TestMoveWorkflow::movedCountPaintedOncePerFrame_data()
 {
@@ -663,3 +684,6 @@ void TestMoveWorkflow::movedCountPaintedOncePerFrame()
     QCOMPARE(
         painted.texts, QStringList({ TMoveRules::MovedCountText(1), TMoveRules::MovedCountText(moved) }));
 }
+
+QTEST_MAIN(TestMoveWorkflow)
+#include "TestMoveWorkflow.moc"

@@ -1,4 +1,4 @@
-#include "common/Exception.h"
+#include "base/Exception.h"
 #include "config/TktIni.h"
 
 #include <QDataStream>

@@ -1,4 +1,5 @@
-#include "common/Helpers.h"
+#include "base/Helpers.h"
+#include "common/ScreenCursor.h"
 #include "common/TfmStatus.h"
 #include "tests/shell/FileBytes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/MessagePresenter.h"
+#include "base/MessagePresenter.h"
 
 #include <QList>
 

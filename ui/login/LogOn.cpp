@@ -1,8 +1,8 @@
 #include "ui/login/LogOn.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
-#include "common/MessagePresenter.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/MessagePresenter.h"
 #include "config/TktIni.h"
 #include "data/TdmMain.h"
 #include "ui/login/TfmLogin.h"

@@ -48,8 +48,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Form building (TfmLoginForm.cpp).
     void CreateComponents();
     void SetTabOrder();
+    // Fits the texts that Chinese glyphs make too wide for their labels.
+    void FitLabels();
 
     void FormCreate();
     void btnConnClick();

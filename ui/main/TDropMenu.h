@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/TMoveRules.h"
+#include "data/TMoveRules.h"
 
 #include <QPoint>
 #include <optional>

@@ -1,7 +1,8 @@
 #include "ui/main/TFindBar.h"
 
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
+#include "common/BusyGuards.h"
 #include "data/TdmMain.h"
 #include "ui/main/TFoundRecordsModel.h"
 
@@ -113,15 +114,11 @@ void TFindBar::Run(const QStringList& fieldNames, const QString& text, TFindSql:
     if (FTableName.isEmpty() || fieldNames.isEmpty())
         return;
     FLast = LastSearch { fieldNames, text, match };
-    WaitCursorOn();
     TFindResult result;
-    try {
+    {
+        const BusyGuard wait = WaitCursorGuard();
         result = TRecordFinder(dmMain(), FTableName).Find(fieldNames, text, match);
-    } catch (...) {
-        WaitCursorOff();
-        throw;
     }
-    WaitCursorOff();
     const qsizetype shown = result.Records.size();
     FFound->SetRecords(std::move(result.Records));
     if (shown == 0)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ui/main/TMoveRules.h"
+#include "data/TMoveRules.h"
 #include "ui/main/TfmMainUi.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -23,9 +24,8 @@ class TfmMain : public QMainWindow, public TfmMainUi {
     Q_OBJECT
 
 public:
-    // logOn runs at the first activation (LogOn() of the log-on dialog when empty); false ends
-    // the program.
-    explicit TfmMain(std::function<bool()> logOn = {}, QWidget* parent = nullptr);
+    // logOn runs at the first activation; false ends the program.
+    explicit TfmMain(std::function<bool()> logOn, QWidget* parent = nullptr);
     ~TfmMain() override;
 
     QString StatusText(int panel) const;
@@ -99,7 +99,7 @@ private:
     void ResolveShownFields();
     std::optional<int> SelectedLevel() const;
 
-    // Move workflow.
+    // Move workflow (TfmMainMoves.cpp).
     bool CutMarkedRows(QList<TCutEntry>& cut, QStringList& paths);
     void CutFound(QList<TCutEntry>& cut, QStringList& paths);
     bool FoundListFocused() const;
@@ -120,6 +120,8 @@ private:
     void ShowMoveEnded();
     void ShowMovedCount(int count);
     void DragFrom(QWidget* source);
+
+    static const QColor MarkedRowColor;
 
     std::function<bool()> FLogOn;
 

@@ -1,9 +1,9 @@
 #include "ui/main/TfmMoveHistory.h"
 
+#include "base/CsvFile.h"
+#include "base/EventGuard.h"
+#include "base/Helpers.h"
 #include "common/CjkFont.h"
-#include "common/CsvFile.h"
-#include "common/EventGuard.h"
-#include "common/Helpers.h"
 #include "data/TMoveHistory.h"
 #include "ui/main/TMoveBatchModel.h"
 #include "ui/main/TMoveBatchRowModel.h"

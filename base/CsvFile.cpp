@@ -1,4 +1,4 @@
-#include "common/CsvFile.h"
+#include "base/CsvFile.h"
 
 #include <QSaveFile>
 

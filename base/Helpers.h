@@ -1,11 +1,9 @@
 #pragma once
 
-#include "common/FormatText.h"
+#include "base/FormatText.h"
 
 #include <QString>
 #include <QVariantList>
-
-class QCursor;
 
 // General helpers shared by the whole program. Message boxes go through CurrentMessagePresenter().
 
@@ -53,9 +51,3 @@ bool SameText(const QString& a, const QString& b);
 
 // True exactly for "T", "True", "1", "Y", "y", "是", "真" (compared whole, case counts).
 bool TextToBool(const QString& text);
-
-// The application's screen-wide cursor (Qt's override cursor, changed in place, never stacked).
-void WaitCursorOn();
-// Back to the default cursor; one call ends any number of WaitCursorOn/SetScreenCursor.
-void WaitCursorOff();
-void SetScreenCursor(const QCursor& cursor);

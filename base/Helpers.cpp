@@ -1,11 +1,10 @@
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 
-#include "common/Exception.h"
-#include "common/MessagePresenter.h"
-#include "common/Platform.h"
+#include "base/Exception.h"
+#include "base/MessagePresenter.h"
+#include "base/Platform.h"
 
-#include <QApplication>
-#include <QCursor>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -227,23 +226,4 @@ bool TextToBool(const QString& text)
     static const QStringList trueTexts = { QStringLiteral("T"), QStringLiteral("True"), QStringLiteral("1"),
         QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("是"), QStringLiteral("真") };
     return trueTexts.contains(text, Qt::CaseSensitive);
-}
-
-void SetScreenCursor(const QCursor& cursor)
-{
-    if (QApplication::overrideCursor())
-        QApplication::changeOverrideCursor(cursor);
-    else
-        QApplication::setOverrideCursor(cursor);
-}
-
-void WaitCursorOn()
-{
-    SetScreenCursor(QCursor(Qt::WaitCursor));
-}
-
-void WaitCursorOff()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }

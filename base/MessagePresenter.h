@@ -13,7 +13,8 @@ struct MessageRequest {
 };
 
 // Every message box of the program goes through the one presenter, so that tests can answer
-// them. The default shows a QMessageBox.
+// them and code without widgets can raise them. The program installs QMessageBoxPresenter as the
+// default; without a default the text goes to the log and a question is answered No.
 class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
@@ -21,6 +22,8 @@ public:
     virtual bool present(const MessageRequest& request) = 0;
 };
 
-// nullptr restores the QMessageBox presenter. The caller keeps ownership.
+// nullptr restores the default presenter. The caller keeps ownership.
 void SetMessagePresenter(MessagePresenter* presenter);
+// The presenter used while none is set; nullptr restores the log. The caller keeps ownership.
+void SetDefaultMessagePresenter(MessagePresenter* presenter);
 MessagePresenter& CurrentMessagePresenter();

@@ -1,6 +1,6 @@
-#include "ui/main/TMoveRules.h"
+#include "data/TMoveRules.h"
 
-#include "common/Helpers.h"
+#include "base/Helpers.h"
 
 const QString TMoveRules::ClassNotSupportedText = QStringLiteral("您选择了包含子分类的节点，不能剪切！");
 const QString TMoveRules::ProtectedText = QStringLiteral("加盟店总店商品不允许被搬移！");

@@ -1,7 +1,7 @@
-#include "common/VariantText.h"
+#include "base/VariantText.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "common/FormatText.h"
+#include "base/FormatText.h"
 
-#include "common/Exception.h"
-#include "common/VariantText.h"
+#include "base/Exception.h"
+#include "base/VariantText.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "common/ktNetUtils.h"
+#include "data/ktNetUtils.h"
 
-#include "common/Exception.h"
-#include "common/Helpers.h"
-#include "common/Platform.h"
+#include "base/Exception.h"
+#include "base/Helpers.h"
+#include "base/Platform.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

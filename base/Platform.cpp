@@ -1,4 +1,4 @@
-#include "common/Platform.h"
+#include "base/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>

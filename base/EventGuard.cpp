@@ -1,7 +1,7 @@
-#include "common/EventGuard.h"
+#include "base/EventGuard.h"
 
-#include "common/Helpers.h"
-#include "common/MessagePresenter.h"
+#include "base/Helpers.h"
+#include "base/MessagePresenter.h"
 
 void ShowApplicationError(const QString& message)
 {

@@ -1,4 +1,4 @@
-#include "common/Exception.h"
+#include "base/Exception.h"
 
 Exception::Exception(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
 
