@@ -7,6 +7,7 @@
 #include "wire/WireError.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -108,7 +109,8 @@ void TestBackends::contract()
     const QStringList backend = freshDemo(pg);
     BksvrProcess server;
     QString error;
-    QVERIFY2(server.start(backend, &error, Goods), qPrintable(error));
+    QVERIFY2(server.start(backend + QStringList { u"--query-seconds"_s, u"1"_s }, &error, Goods),
+        qPrintable(error));
     WireClient client;
     QCOMPARE(logOn(client, server), QString());
 
@@ -150,6 +152,12 @@ void TestBackends::contract()
         client.call(u"SetQuerySQL"_s, { refused });
         QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(u"pv_qry_Open"_s));
     }
+    client.call(u"SetQuerySQL"_s,
+        { u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r"_s });
+    QElapsedTimer runaway;
+    runaway.start();
+    QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(u"pv_qry_Open"_s));
+    QVERIFY(runaway.elapsed() < 10000);
     client.call(u"SetQuerySQL"_s, { u"SELECT count(*) FROM Goods"_s });
     QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.size(), 1); // the session still works
 
@@ -164,6 +172,12 @@ void TestBackends::contract()
     const WireDownload download = client.download(u"b1"_s, archive);
     QCOMPARE(download.errorText, QString());
     QVERIFY(archive.data().startsWith("PK"));
+
+    // Only SQLite keeps the move history; elsewhere the probe fails and the tool disables it.
+    if (pg)
+        QVERIFY_THROWS_EXCEPTION(WireError, client.call(u"MoveHistoryVersion"_s));
+    else
+        QCOMPARE(client.call(u"MoveHistoryVersion"_s).result.toInt(), 1);
 
     QString output;
     const QStringList check = backend + QStringList { u"--check"_s, server.dataDir() };
