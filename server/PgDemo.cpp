@@ -150,6 +150,16 @@ bool copyFromPg(PgConnection& from, SqliteConnection& to, QString* error)
                 return false;
             }
         }
+        // The check walks the hierarchy by id and by parent.
+        const QStringList names = columns.join(QLatin1Char(',')).toLower().split(QLatin1Char(','));
+        if (rows.columns() > 0
+            && std::any_of(
+                names.cbegin(), names.cend(), [](const QString& c) { return c.startsWith(u"\"parid\""); })
+            && !to.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (TypeId); CREATE INDEX %3 ON %2 (ParId)")
+                            .arg(BaseInfoSchema::quoted(table + QStringLiteral("_id")), spelled(table),
+                                BaseInfoSchema::quoted(table + QStringLiteral("_par"))),
+                error))
+            return false;
     }
     return to.exec(QStringLiteral("COMMIT"), error);
 }

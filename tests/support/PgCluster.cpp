@@ -45,7 +45,7 @@ bool PgCluster::run(const QString& program, const QStringList& args, QString* er
     return true;
 }
 
-bool PgCluster::start(QString* error)
+bool PgCluster::start(QString* error, bool durable)
 {
     if (!root.isValid()) {
         *error = root.errorString();
@@ -73,8 +73,8 @@ bool PgCluster::start(QString* error)
     started = run(binary(QStringLiteral("pg_ctl")),
         { QStringLiteral("-D"), data, QStringLiteral("-l"), root.filePath(QStringLiteral("log")),
             QStringLiteral("-w"), QStringLiteral("-o"),
-            QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off -c max_connections=200")
-                .arg(root.path()),
+            QStringLiteral("-k %1 -c listen_addresses='' -c max_connections=200%2")
+                .arg(root.path(), durable ? QString() : QStringLiteral(" -c fsync=off")),
             QStringLiteral("start") },
         error);
     return started;

@@ -13,8 +13,9 @@ public:
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
 
-    // false and *error when PostgreSQL is missing or does not start.
-    bool start(QString* error);
+    // false and *error when PostgreSQL is missing or does not start. Without durable, commits are
+    // not flushed to disk (fsync off): faster, and all a test needs.
+    bool start(QString* error, bool durable = false);
     // A connection string for database (the catalogue by default).
     QString conninfo(const QString& database = QStringLiteral("nodeshift")) const;
 
