@@ -88,8 +88,9 @@ int PgAccountSet::backup(const QString& backupName, QString* error)
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(pgDump(),
-            { QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
-                QStringLiteral("--dbname"), conninfo });
+            // Uncompressed: the archive deflates it once, faster than pg_dump would.
+            { QStringLiteral("--format=custom"), QStringLiteral("--compress=0"),
+                QStringLiteral("--file=") + target, QStringLiteral("--dbname"), conninfo });
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0) {
             *failure = QStringLiteral("pg_dump: %1 %2")
