@@ -1,7 +1,6 @@
 #pragma once
 
-#include "server/ClientInfo.h"
-#include "server/ProcParam.h"
+#include "server/AccountSet.h"
 #include "server/ReadOnlyQuery.h"
 
 #include <QString>
@@ -12,32 +11,29 @@ class MoveNodeProcedure;
 class SqliteConnection;
 class UndoBatch;
 
-// One session's connection to one account set. Not shared between threads; a session that
+// One session's connection to one SQLite account set. Not shared between threads; a session that
 // switches account sets drops this object and opens another through AccountSetStore.
-class AccountSetDb {
+class AccountSetDb : public AccountSet {
 public:
     // Used by AccountSetStore::openAccountSet; backupDir is where backup() writes.
     static std::unique_ptr<AccountSetDb> open(
         const QString& dbName, const QString& filePath, const QString& backupDir, QString* error);
-    ~AccountSetDb();
+    ~AccountSetDb() override;
     AccountSetDb(const AccountSetDb&) = delete;
     AccountSetDb& operator=(const AccountSetDb&) = delete;
 
-    QString dbName() const { return name; }
+    QString dbName() const override { return name; }
     QString filePath() const { return file; }
 
     // Exactly one read-only statement, enforced by SQLite (statement check plus an authorizer on a
     // query-only connection). Refused: nullptr and *error naming SQLite's message. The query is
     // stopped after limit inside SQLite, or as soon as clientGone says so.
-    std::unique_ptr<ReadOnlyQuery> query(const QString& sql, QString* error,
+    std::unique_ptr<QueryCursor> query(const QString& sql, QString* error,
         std::chrono::milliseconds limit = QueryDeadline::DefaultLimit,
-        QueryDeadline::ClientGone clientGone = {});
+        QueryDeadline::ClientGone clientGone = {}) override;
 
-    // ExecSP: procName is "name;1" (or "name"; letter case ignored); an unknown name or a missing
-    // parameter is an error. On true, *result is the procedure's return code and params hold the
-    // output values ("@szNewID" filled). false: a failure to report as an error reply with *error.
-    bool execProcedure(
-        const QString& procName, ProcParams& params, const ClientInfo& client, int* result, QString* error);
+    bool execProcedure(const QString& procName, ProcParams& params, const ClientInfo& client, int* result,
+        QString* error) override;
 
     // The node move in one durable transaction: 0 moved (*newId = the record's id), a negative
     // MoveNodeProcedure::Code refusal (nothing changed), or MoveNodeProcedure::Failed with *error.
@@ -50,13 +46,10 @@ public:
     MoveBatches& batches() { return *moveBatches; }
     UndoBatch& undo() { return *undoBatch; }
 
-    // BackupDatabase: 0 made, -1 a backup of that name exists, 1 failed with *error (an unwritable
-    // backup folder gives a text containing "无法打开备份设备"; an unsafe name is refused).
-    int backup(const QString& backupName, QString* error);
+    int backup(const QString& backupName, QString* error) override;
 
 private:
     AccountSetDb() = default;
-    bool runMoveNode(ProcParams& params, const ClientInfo& client, int* result, QString* error);
 
     QString name;
     QString file;

@@ -1,6 +1,6 @@
 #include "server/AccountSetStore.h"
 
-#include "server/BackupWriter.h"
+#include "server/ServerLog.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
 
@@ -94,16 +94,21 @@ QString AccountSetStore::accountSetPath(const AccountSetEntry& entry, QString* e
     return path;
 }
 
-QString AccountSetStore::backupFilePath(const QString& backupName, QString* error) const
+void AccountSetStore::closeDown() const
 {
-    if (!BackupWriter::isSafeName(backupName)) {
-        *error = QStringLiteral("备份名称“%1”不合法").arg(backupName);
-        return {};
+    QString error;
+    const QList<AccountSetEntry> entries = catalogue(&error);
+    if (!error.isEmpty())
+        ServerLog::write(QStringLiteral("cannot checkpoint the account sets: %1").arg(error));
+    for (const AccountSetEntry& entry : entries) {
+        const QString path = accountSetPath(entry, &error);
+        auto db = path.isEmpty() ? nullptr : SqliteConnection::open(path, SqliteConnection::Existing, &error);
+        if (db) {
+            SqliteStatement checkpoint(db->handle(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            if (checkpoint.step() && checkpoint.integer(0) == 0)
+                continue;
+            error = checkpoint.ok() ? QStringLiteral("database busy") : checkpoint.errorText();
+        }
+        ServerLog::write(QStringLiteral("cannot checkpoint account set %1: %2").arg(entry.dbName, error));
     }
-    const QString path = QDir(backupDir()).filePath(BackupWriter::archiveName(backupName));
-    if (!QFileInfo(path).isFile()) {
-        *error = QStringLiteral("备份文件“%1”不存在").arg(BackupWriter::archiveName(backupName));
-        return {};
-    }
-    return path;
 }

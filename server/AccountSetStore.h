@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/AccountSetDb.h"
-#include "server/AccountSetEntry.h"
+#include "server/AccountSetSource.h"
 
 #include <QList>
 #include <QString>
@@ -10,16 +10,16 @@
 // The data folder of bksvr: DIR/master.db (the catalogue of account sets), one SQLite file per
 // account set beside it, and DIR/backup/ for the backups. Holds no open connection itself, so one
 // store may serve every session; each session opens its own AccountSetDb.
-class AccountSetStore {
+class AccountSetStore : public AccountSetSource {
 public:
     // Fails (nullptr and *error) when DIR/master.db is missing or unreadable.
     static std::unique_ptr<AccountSetStore> open(const QString& dataDir, QString* error);
 
     QString dataDir() const { return dir; }
-    QString backupDir() const;
+    QString backupDir() const override;
 
     // Read afresh on every call. Order: as the catalogue lists them (by database name).
-    QList<AccountSetEntry> catalogue(QString* error) const;
+    QList<AccountSetEntry> catalogue(QString* error) const override;
 
     // Opens the account set the catalogue names dbName (letter case ignored); never an arbitrary
     // path. Unknown name or unusable file: nullptr and *error.
@@ -28,9 +28,14 @@ public:
     // The file of a catalogue entry; refuses entries that name anything but a file in the data folder.
     QString accountSetPath(const AccountSetEntry& entry, QString* error) const;
 
-    // The finished backup archive for GetBackUpFileServer (backup name without ".ZIP").
-    // Unsafe or unknown names: empty result and *error.
-    QString backupFilePath(const QString& backupName, QString* error) const;
+    std::unique_ptr<AccountSet> openSet(const QString& dbName, QString* error) const override
+    {
+        return openAccountSet(dbName, error);
+    }
+    bool keepsMoveHistory() const override { return true; }
+    // The sessions have closed their connections, which checkpoints a WAL only when no other
+    // connection is open; one more pass leaves every database file whole, without -wal or -shm.
+    void closeDown() const override;
 
 private:
     explicit AccountSetStore(const QString& dataDir);

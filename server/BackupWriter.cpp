@@ -148,6 +148,14 @@ bool BackupWriter::isSafeName(const QString& backupName)
 int BackupWriter::write(sqlite3* source, const QString& backupDir, const QString& backupName,
     const QString& entryName, QString* error)
 {
+    return write(
+        [source](const QString& target, QString* failure) { return snapshot(source, target, failure); },
+        backupDir, backupName, entryName, error);
+}
+
+int BackupWriter::write(const Snapshot& takeSnapshot, const QString& backupDir, const QString& backupName,
+    const QString& entryName, QString* error)
+{
     if (!isSafeName(backupName)) {
         *error = QStringLiteral("备份名称“%1”不合法：只能由字母、数字和“-”“_”“.”组成，且不能过长")
                      .arg(backupName);
@@ -179,7 +187,7 @@ int BackupWriter::write(sqlite3* source, const QString& backupDir, const QString
     ::close(probe);
 
     QString reason;
-    if (!snapshot(source, copy, &reason)) {
+    if (!takeSnapshot(copy, &reason)) {
         *error = stepError(QStringLiteral("备份账套数据库失败"), reason);
         return Failed;
     }

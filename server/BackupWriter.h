@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
-// BackupDatabase: a consistent snapshot of an account set (SQLite's online backup API, correct while
-// other sessions write), deflated into backupDir/<backupName>.ZIP holding the one database file.
+// BackupDatabase: a consistent snapshot of an account set (SQLite's online backup API or the
+// database server's dump, correct while other sessions write), deflated into
+// backupDir/<backupName>.ZIP holding the one file.
 // The archive is written under a temporary name, flushed to disk, then linked into place, so a
 // backup name never shows a half-written file.
 class BackupWriter {
@@ -20,5 +22,9 @@ public:
     // entryName: the name of the database inside the archive. Failed: *error says why; an unusable
     // backup folder gives a text containing "无法打开备份设备".
     static int write(sqlite3* source, const QString& backupDir, const QString& backupName,
+        const QString& entryName, QString* error);
+    // Writes the snapshot into the (existing, empty) file target; false with *error for the log.
+    using Snapshot = std::function<bool(const QString& target, QString* error)>;
+    static int write(const Snapshot& snapshot, const QString& backupDir, const QString& backupName,
         const QString& entryName, QString* error);
 };

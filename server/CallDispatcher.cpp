@@ -1,6 +1,7 @@
 #include "server/CallDispatcher.h"
 
-#include "server/AccountSetStore.h"
+#include "server/AccountSetDb.h"
+#include "server/AccountSetSource.h"
 #include "server/BackupWriter.h"
 #include "server/FileStreamReply.h"
 #include "server/MoveHistoryCalls.h"
@@ -47,8 +48,10 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return backupDatabase(call);
     if (op == u"GetBackUpFileServer")
         return getBackupFile(call);
-    if (MoveHistoryCalls::handles(op)) {
-        const MoveHistoryCalls::Outcome outcome = MoveHistoryCalls::run(call, db.get(), client);
+    if (MoveHistoryCalls::handles(op) && context.store->keepsMoveHistory()) {
+        // Only SQLite account sets keep the history, and those are AccountSetDb.
+        const MoveHistoryCalls::Outcome outcome
+            = MoveHistoryCalls::run(call, static_cast<AccountSetDb*>(db.get()), client);
         return outcome.ok ? result(call, outcome.result, call.args) : failure(call, outcome.error);
     }
     return failure(call, QStringLiteral("后台服务器不支持操作“%1”").arg(op.left(100)));
@@ -70,7 +73,7 @@ CallDispatcher::Reply CallDispatcher::openQuery(const WireMessage& call)
     if (lastSql.isEmpty())
         return failure(call, QStringLiteral("尚未设置查询语句（请先调用 SetQuerySQL）"));
     QString error;
-    std::shared_ptr<ReadOnlyQuery> query
+    std::shared_ptr<QueryCursor> query
         = db->query(lastSql, &error, std::chrono::seconds(context.limits.querySeconds), peerGone);
     if (!query)
         return failure(call, error);
@@ -126,7 +129,7 @@ CallDispatcher::Reply CallDispatcher::changeDb(const WireMessage& call)
         db.reset();
         return result(call, true, call.args);
     }
-    std::unique_ptr<AccountSetDb> opened = context.store->openAccountSet(name, &error);
+    std::unique_ptr<AccountSet> opened = context.store->openSet(name, &error);
     if (!opened)
         return failure(call, error);
     db = std::move(opened);
@@ -146,10 +149,10 @@ CallDispatcher::Reply CallDispatcher::backupDatabase(const WireMessage& call)
     QString dbName, backupName, error;
     if (!textArg(call, 0, &dbName, &error) || !textArg(call, 1, &backupName, &error))
         return failure(call, error);
-    AccountSetDb* target = db.get();
-    std::unique_ptr<AccountSetDb> other;
+    AccountSet* target = db.get();
+    std::unique_ptr<AccountSet> other;
     if (!target || target->dbName().compare(dbName, Qt::CaseInsensitive) != 0) {
-        other = context.store->openAccountSet(dbName, &error);
+        other = context.store->openSet(dbName, &error);
         if (!other)
             return failure(call, error);
         target = other.get();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/AccountSetDb.h"
+#include "server/AccountSet.h"
 #include "server/ClientInfo.h"
 #include "server/ReplySource.h"
 #include "server/ServerContext.h"
@@ -43,6 +43,6 @@ private:
     QString peerLabel;
     QueryDeadline::ClientGone peerGone;
     ClientInfo client;
-    std::unique_ptr<AccountSetDb> db; // none while the session is in "master"
+    std::unique_ptr<AccountSet> db; // none while the session is in "master"
     QString lastSql;
 };

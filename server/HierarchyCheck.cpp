@@ -150,14 +150,30 @@ int HierarchyCheck::checkAll(const QString& dataDir, QTextStream& out)
         out << error << Qt::endl;
         return 1;
     }
+    const bool allPassed = report(
+        entries,
+        [&store](const AccountSetEntry& entry) {
+            // Opening read-write lets SQLite recover the WAL of a server that was killed.
+            QString failure;
+            const QString path = store->accountSetPath(entry, &failure);
+            auto db = path.isEmpty() ? nullptr
+                                     : SqliteConnection::open(path, SqliteConnection::Existing, &failure);
+            return db ? checkDatabase(*db) : QStringList { failure };
+        },
+        out);
+    // Harmless to the account sets, and removed when the server starts: reported, not failed.
+    for (const QString& file : BackupLeftovers::find(store->backupDir()))
+        out << QStringLiteral("备份目录中有中断的备份留下的临时文件：%1（服务器启动时删除）").arg(file)
+            << Qt::endl;
+    return allPassed ? 0 : 1;
+}
+
+bool HierarchyCheck::report(const QList<AccountSetEntry>& entries,
+    const std::function<QStringList(const AccountSetEntry&)>& problemsOf, QTextStream& out)
+{
     bool allPassed = true;
     for (const AccountSetEntry& entry : entries) {
-        // Opening read-write lets SQLite recover the WAL of a server that was killed.
-        QString failure;
-        const QString path = store->accountSetPath(entry, &failure);
-        auto db
-            = path.isEmpty() ? nullptr : SqliteConnection::open(path, SqliteConnection::Existing, &failure);
-        QStringList problems = db ? checkDatabase(*db) : QStringList { failure };
+        const QStringList problems = problemsOf(entry);
         for (const QString& problem : problems)
             out << entry.dbName << QLatin1Char(' ') << problem << Qt::endl;
         out << entry.dbName << QStringLiteral("（") << entry.fullName << QStringLiteral("）：")
@@ -166,9 +182,5 @@ int HierarchyCheck::checkAll(const QString& dataDir, QTextStream& out)
             << Qt::endl;
         allPassed = allPassed && problems.isEmpty();
     }
-    // Harmless to the account sets, and removed when the server starts: reported, not failed.
-    for (const QString& file : BackupLeftovers::find(store->backupDir()))
-        out << QStringLiteral("备份目录中有中断的备份留下的临时文件：%1（服务器启动时删除）").arg(file)
-            << Qt::endl;
-    return allPassed ? 0 : 1;
+    return allPassed;
 }

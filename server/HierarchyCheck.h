@@ -1,7 +1,11 @@
 #pragma once
 
+#include "server/AccountSetEntry.h"
+
+#include <QList>
 #include <QString>
 #include <QTextStream>
+#include <functional>
 
 class SqliteConnection;
 
@@ -14,4 +18,7 @@ public:
     static int checkAll(const QString& dataDir, QTextStream& out);
     // Problems of one account-set database, each as one line of text.
     static QStringList checkDatabase(SqliteConnection& db);
+    // Prints each account set's problems and verdict line; true when none has a problem.
+    static bool report(const QList<AccountSetEntry>& entries,
+        const std::function<QStringList(const AccountSetEntry&)>& problemsOf, QTextStream& out);
 };

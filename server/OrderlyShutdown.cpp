@@ -1,17 +1,15 @@
 #include "server/OrderlyShutdown.h"
 
-#include "server/AccountSetStore.h"
+#include "server/AccountSetSource.h"
 #include "server/ServerListener.h"
 #include "server/ServerLog.h"
-#include "server/SqliteConnection.h"
-#include "server/SqliteStatement.h"
 #include "server/StopSignals.h"
 
 #include <QCoreApplication>
 #include <unistd.h>
 
 OrderlyShutdown::OrderlyShutdown(
-    ServerListener& listener, const AccountSetStore& store, std::chrono::milliseconds bound, QObject* parent)
+    ServerListener& listener, const AccountSetSource& store, std::chrono::milliseconds bound, QObject* parent)
     : QObject(parent)
     , listener(listener)
     , store(store)
@@ -49,28 +47,7 @@ void OrderlyShutdown::begin(int signalNumber)
 void OrderlyShutdown::finish()
 {
     deadline.stop();
-    checkpointAccountSets();
+    store.closeDown();
     ServerLog::write(QStringLiteral("stopped"));
     QCoreApplication::exit(0);
-}
-
-// The sessions have closed their connections, which checkpoints a WAL only when no other
-// connection is open; one more pass leaves every database file whole, without -wal or -shm.
-void OrderlyShutdown::checkpointAccountSets()
-{
-    QString error;
-    const QList<AccountSetEntry> entries = store.catalogue(&error);
-    if (!error.isEmpty())
-        ServerLog::write(QStringLiteral("cannot checkpoint the account sets: %1").arg(error));
-    for (const AccountSetEntry& entry : entries) {
-        const QString path = store.accountSetPath(entry, &error);
-        auto db = path.isEmpty() ? nullptr : SqliteConnection::open(path, SqliteConnection::Existing, &error);
-        if (db) {
-            SqliteStatement checkpoint(db->handle(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            if (checkpoint.step() && checkpoint.integer(0) == 0)
-                continue;
-            error = checkpoint.ok() ? QStringLiteral("database busy") : checkpoint.errorText();
-        }
-        ServerLog::write(QStringLiteral("cannot checkpoint account set %1: %2").arg(entry.dbName, error));
-    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/QueryCursor.h"
 #include "server/QueryDeadline.h"
 #include "server/SqliteStatement.h"
 
@@ -14,7 +15,7 @@ struct sqlite3;
 // holding all rows. Made by AccountSetDb::query; must not outlive that AccountSetDb. A statement
 // that runs away (an endless recursive query, a client gone) is interrupted by the connection's
 // deadline.
-class ReadOnlyQuery {
+class ReadOnlyQuery : public QueryCursor {
 public:
     // Installs the authorizer that keeps a query connection read-only and inside its account set,
     // the bounds on single values and calls, and the deadline (kept by the caller for as long as
@@ -28,11 +29,9 @@ public:
     ReadOnlyQuery(const ReadOnlyQuery&) = delete;
     ReadOnlyQuery& operator=(const ReadOnlyQuery&) = delete;
 
-    QStringList fieldNames() const { return names; }
+    QStringList fieldNames() const override { return names; }
 
-    // Fills row with the next row's values (null, text, qint64, double or QByteArray).
-    // false at the end (error empty) or on a failure (*error names SQLite's message).
-    bool next(QVariantList& row, QString* error);
+    bool next(QVariantList& row, QString* error) override;
 
 private:
     ReadOnlyQuery(QueryDeadline* deadline, SqliteStatement&& statement);

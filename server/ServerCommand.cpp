@@ -6,6 +6,8 @@
 #include "server/HierarchyCheck.h"
 #include "server/InputBudget.h"
 #include "server/OrderlyShutdown.h"
+#include "server/PgDemo.h"
+#include "server/PgStore.h"
 #include "server/ServerListener.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
@@ -13,6 +15,7 @@
 #include "wire/ServerGuids.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 #include <cstdio>
 
@@ -27,7 +30,10 @@ int fail(const QString& message)
 int serve(const ServerOptions& options)
 {
     QString error;
-    const std::unique_ptr<AccountSetStore> store = AccountSetStore::open(options.dir, &error);
+    const std::unique_ptr<AccountSetSource> store = options.pg.isEmpty()
+        ? std::unique_ptr<AccountSetSource>(AccountSetStore::open(options.dir, &error))
+        : std::unique_ptr<AccountSetSource>(
+            PgStore::open(options.pg, QDir(options.dir).filePath(QStringLiteral("backup")), &error));
     if (!store)
         return fail(error);
     for (const QString& file : BackupLeftovers::remove(store->backupDir()))
@@ -53,7 +59,8 @@ int serve(const ServerOptions& options)
     context.serverGuid
         = options.multi ? ServerGuids::ofPort(listener.serverPort()) : ServerGuids::defaultGuid();
     ServerLog::write(QStringLiteral("serving %1 as server class %2")
-                         .arg(options.dir, context.serverGuid.toString(QUuid::WithBraces).toUpper()));
+                         .arg(options.pg.isEmpty() ? options.dir : QStringLiteral("PostgreSQL"),
+                             context.serverGuid.toString(QUuid::WithBraces).toUpper()));
     const QByteArray line = QStringLiteral("listening on %1:%2\n")
                                 .arg(listener.serverAddress().toString())
                                 .arg(listener.serverPort())
@@ -79,12 +86,15 @@ int ServerCommand::run(const QStringList& arguments)
         return 0;
     case ServerOptions::Mode::Check: {
         QTextStream out(stdout);
-        return HierarchyCheck::checkAll(options.dir, out);
+        return options.pg.isEmpty() ? HierarchyCheck::checkAll(options.dir, out)
+                                    : PgDemo::check(options.pg, out);
     }
-    case ServerOptions::Mode::InitDemo:
-        if (!DemoBuilder::initDemo(
-                options.dir, options.goods > 0 ? options.goods : DemoBuilder::DefaultGoods, &error))
+    case ServerOptions::Mode::InitDemo: {
+        const int goods = options.goods > 0 ? options.goods : DemoBuilder::DefaultGoods;
+        if (options.pg.isEmpty() ? !DemoBuilder::initDemo(options.dir, goods, &error)
+                                 : !PgDemo::initDemo(options.pg, goods, &error))
             return fail(error);
+    }
         return 0;
     case ServerOptions::Mode::Serve:
         break;

@@ -45,6 +45,8 @@ QString ServerOptions::usage()
         "       bksvr --check DIR\n"
         "       bksvr --init-demo DIR [--goods N]\n"
         "       bksvr --help\n"
+        "  --pg CONNINFO      account sets on PostgreSQL: CONNINFO names the catalogue database;\n"
+        "                     DIR then holds only the backup folder\n"
         "limits while serving (defaults shown):\n"
         "  --max-per-address  sessions at once from one client address\n"
         "  --hello-seconds    time a new connection has to open its session\n"
@@ -94,6 +96,8 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
                 : name == u"--check"          ? Mode::Check
                                               : Mode::InitDemo;
             options->dir = value;
+        } else if (name == u"--pg") {
+            options->pg = value;
         } else if (name == u"--listen") {
             if (!options->listen.setAddress(value)) {
                 *error = QStringLiteral("--listen: \"%1\" is not an IP address").arg(value);

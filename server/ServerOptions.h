@@ -12,11 +12,13 @@
 //   bksvr --check DIR
 //   bksvr --init-demo DIR [--goods N]
 //   bksvr --help
+// Each of the first three with --pg CONNINFO: the account sets live on PostgreSQL.
 struct ServerOptions {
     enum class Mode { Serve, Check, InitDemo, Help };
 
     Mode mode = Mode::Serve;
     QString dir;
+    QString pg; // connection string of the PostgreSQL catalogue; empty: SQLite files in dir
     QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 211;
     bool multi = false;

@@ -1,13 +1,15 @@
-// One run, two measurements on demo account sets:
-//  1. node moves per second through the wire (bksvr on loopback, WAL with synchronous=FULL), the
-//     same moves done straight on the SQLite file as the ceiling, and their ratio;
+// One run, two measurements on demo account sets, on SQLite and, with --postgres, on PostgreSQL
+// too (a throwaway cluster of its own):
+//  1. node moves per second through the wire (bksvr on loopback; SQLite in WAL with
+//     synchronous=FULL), the same moves done straight on the account set as the ceiling, and their ratio;
 //  2. BackupDatabase throughput, the download after it, and how far the resident memory of server
 //     and client rises meanwhile.
-// Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N]
+// Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N] [--postgres]
 #include "bench/support/StepMeter.h"
 #include "server/AccountSetStore.h"
-#include "server/SqliteStatement.h"
+#include "server/PgStore.h"
 #include "tests/support/BksvrProcess.h"
+#include "tests/support/PgCluster.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 
@@ -37,11 +39,11 @@ void logOn(WireClient& client, const BksvrProcess& server)
 }
 
 // Records of the two fullest deepest classes, moved over and back: every move a real one.
-QList<Move> plannedMoves(AccountSetDb& db, int count)
+QList<Move> plannedMoves(AccountSet& db, int count)
 {
     QString error;
     auto classes = db.query(u"SELECT ParId, max(Level) FROM Goods WHERE HasChild = 0 GROUP BY ParId"
-                            " ORDER BY count(*) DESC LIMIT 2"_s,
+                            " ORDER BY max(Level) DESC, count(*) DESC, ParId LIMIT 2"_s,
         &error);
     QVariantList a, b, row;
     if (!classes || !classes->next(a, &error) || !classes->next(b, &error) || a[1] != b[1])
@@ -57,16 +59,19 @@ QList<Move> plannedMoves(AccountSetDb& db, int count)
     return there + back;
 }
 
-double movesDirect(AccountSetDb& db, const QList<Move>& moves)
+double movesDirect(AccountSet& db, const QList<Move>& moves)
 {
     QElapsedTimer clock;
     clock.start();
-    QString newId, error;
-    for (const Move& m : moves)
-        if (db.moveNode(
-                u"Goods"_s, m.id, m.from, m.to, m.level, &newId, { u"127.0.0.1"_s, u"BENCH"_s }, &error)
-            != 0)
+    QString error;
+    for (const Move& m : moves) {
+        ProcParams params { { u"@szDBName"_s, u"Goods"_s }, { u"@szOldId"_s, m.id },
+            { u"@szOldParId"_s, m.from }, { u"@szNewParid"_s, m.to }, { u"@NewLeveal"_s, m.level } };
+        int code = -100;
+        if (!db.execProcedure(u"P_BaseInfo_MoveNode"_s, params, { u"127.0.0.1"_s, u"BENCH"_s }, &code, &error)
+            || code != 0)
             throw Exception(u"direct move failed: "_s + error);
+    }
     return moves.size() / (clock.nsecsElapsed() / 1e9);
 }
 
@@ -88,14 +93,39 @@ double movesThroughWire(WireClient& client, const QList<Move>& moves)
     return moves.size() / (clock.nsecsElapsed() / 1e9);
 }
 
-void benchMoves(int count, int goods)
+// The bksvr arguments of a back end with a fresh demo of goods: none for SQLite, --pg on the cluster.
+QStringList backend(PgCluster* cluster, int goods)
 {
+    if (!cluster)
+        return {};
+    static int catalogues = 0;
+    const QString conninfo = cluster->conninfo(u"bench%1"_s.arg(++catalogues));
+    QString output;
+    if (BksvrProcess::run(
+            { u"--pg"_s, conninfo, u"--init-demo"_s, u"unused"_s, u"--goods"_s, QString::number(goods) },
+            &output, 3600000)
+        != 0)
+        throw Exception(output);
+    return { u"--pg"_s, conninfo };
+}
+
+std::unique_ptr<AccountSetSource> storeOf(const QStringList& backend, const QString& dataDir, QString* error)
+{
+    if (backend.isEmpty())
+        return AccountSetStore::open(dataDir, error);
+    return PgStore::open(backend.value(1), dataDir + u"/backup"_s, error);
+}
+
+void benchMoves(int count, PgCluster* cluster)
+{
+    const char* name = cluster ? "PostgreSQL" : "SQLite";
+    const QStringList args = backend(cluster, goods);
     BksvrProcess server;
     QString error;
-    if (!server.start({}, &error, goods))
+    if (!server.start(args, &error, goods))
         throw Exception(error);
-    auto store = AccountSetStore::open(server.dataDir(), &error);
-    auto db = store ? store->openAccountSet(u"ZT001"_s, &error) : nullptr;
+    auto store = storeOf(args, server.dataDir(), &error);
+    auto db = store ? store->openSet(u"ZT001"_s, &error) : nullptr;
     if (!db)
         throw Exception(error);
     const QList<Move> moves = plannedMoves(*db, count);
@@ -108,8 +138,8 @@ void benchMoves(int count, int goods)
         direct = std::max(direct, movesDirect(*db, moves));
         wire = std::max(wire, movesThroughWire(client, moves));
     }
-    std::printf("moves (%lld per run, %d goods, WAL + synchronous=FULL)\n", qlonglong(moves.size()), goods);
-    std::printf("  direct on the SQLite file: %8.0f moves/s\n", direct);
+    std::printf("%s: moves (%lld per run, %d goods)\n", name, qlonglong(moves.size()), goods);
+    std::printf("  direct on the account set: %8.0f moves/s\n", direct);
     std::printf("  through the wire:          %8.0f moves/s\n", wire);
     std::printf("  wire / direct:             %8.0f %%   (goal >= 85 %%)\n", 100 * wire / direct);
     StepMeter::Figure(u"server moves/s direct on SQLite"_s, goods, direct, u"/s"_s);
@@ -117,16 +147,20 @@ void benchMoves(int count, int goods)
     StepMeter::Figure(u"wire / direct (goal >= 85 %)"_s, goods, 100 * wire / direct, u"%"_s);
     db.reset();
     QString report;
-    std::printf(
-        "  bksvr --check afterwards:  %s\n", server.check(&report) == 0 ? "passed" : qPrintable(report));
+    const int checked
+        = BksvrProcess::run(args + QStringList { u"--check"_s, server.dataDir() }, &report, 3600000);
+    std::printf("  bksvr --check afterwards:  %s\n", checked == 0 ? "passed" : qPrintable(report));
 }
 
-void benchBackup(int goods)
+void benchBackup(int goods, PgCluster* cluster)
 {
+    const char* name = cluster ? "PostgreSQL" : "SQLite";
+    const QStringList serverArgs = backend(cluster, goods);
     BksvrProcess server;
     QString error;
-    if (!server.start({}, &error, goods))
+    if (!server.start(serverArgs, &error, goods))
         throw Exception(error);
+    // The SQLite file's size stands for the account set's on both back ends: the same demo data.
     const QString file = server.dataDir() + u"/ZT001.db"_s;
     const double mb = QFileInfo(file).size() / 1e6;
     WireClient client;
@@ -157,8 +191,8 @@ void benchBackup(int goods)
     meter.Report(u"log-on backup: download"_s, goods);
 
     const qint64 clientPeak = StepMeter::StatusKb(self, "VmHWM:");
-    std::printf("backup of a %.0f MB account set (%d goods)\n", mb, goods);
-    std::printf("  BackupDatabase (snapshot + deflate): %6.2f s  %6.1f MB/s   (goal >= 100 MB/s)\n",
+    std::printf("%s: backup of a %.0f MB account set (%d goods)\n", name, mb, goods);
+    std::printf("  BackupDatabase (snapshot or dump + deflate): %6.2f s  %6.1f MB/s   (goal >= 100 MB/s)\n",
         backupSeconds, mb / backupSeconds);
     std::printf("  archive %.1f MB, download %6.2f s  %6.1f MB/s\n", download.written / 1e6, downloadSeconds,
         download.written / 1e6 / downloadSeconds);
@@ -187,8 +221,18 @@ int main(int argc, char* argv[])
     };
     const int goods = option(u"--goods"_s, 0);
     try {
-        benchMoves(option(u"--moves"_s, 3000), option(u"--moves-goods"_s, goods ? goods : 100000));
-        benchBackup(option(u"--backup-goods"_s, goods ? goods : 550000));
+        PgCluster cluster;
+        QList<PgCluster*> backends { nullptr };
+        if (args.contains(u"--postgres"_s)) {
+            QString error;
+            if (!cluster.start(&error, true))
+                throw Exception(error);
+            backends.append(&cluster);
+        }
+        for (PgCluster* pg : backends) {
+            benchMoves(option(u"--moves"_s, 3000), option(u"--moves-goods"_s, goods ? goods : 100000), pg);
+            benchBackup(option(u"--backup-goods"_s, goods ? goods : 550000), pg);
+        }
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_server: %s\n", qPrintable(e.message()));
         return 1;
