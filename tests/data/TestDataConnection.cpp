@@ -154,11 +154,13 @@ void TestDataConnection::silentServerTimesOut()
     connection.SetHost(QStringLiteral("127.0.0.1"));
     connection.SetPort(silent.serverPort());
     connection.SetServerGUID(ServerGuids::defaultGuid().toString(QUuid::WithBraces));
+    QCOMPARE(connection.ConnectTimeoutMs(), 10000);
+    connection.SetConnectTimeoutMs(1500);
     QElapsedTimer clock;
     clock.start();
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
-    QVERIFY(clock.elapsed() >= TSocketConnection::ConnectTimeoutMs - 500);
-    QVERIFY(clock.elapsed() < TSocketConnection::ConnectTimeoutMs + 5000);
+    QVERIFY(clock.elapsed() >= connection.ConnectTimeoutMs() - 500);
+    QVERIFY(clock.elapsed() < connection.ConnectTimeoutMs() + 5000);
 }
 
 void TestDataConnection::serverKilledMidCall()
