@@ -174,7 +174,7 @@ void TestDataConnection::serverKilledMidCall()
     QElapsedTimer clock;
     clock.start();
     const qint64 pid = server.pid();
-    std::thread killer([&] {
+    std::jthread killer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         killedAt = clock.elapsed();
         ::kill(pid_t(pid), SIGKILL);
