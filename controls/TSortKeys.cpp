@@ -1,5 +1,7 @@
 #include "controls/TSortKeys.h"
 
+#include "controls/TMergeSort.h"
+
 #include <QStringEncoder>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -234,10 +236,10 @@ std::vector<int> TSortKeys::StableOrder(bool ascending) const
         return Compare(a.index, b.index);
     };
     if (ascending)
-        std::stable_sort(
+        MergeSort(
             items.begin(), items.end(), [&order](const Item& a, const Item& b) { return order(a, b) < 0; });
     else
-        std::stable_sort(
+        MergeSort(
             items.begin(), items.end(), [&order](const Item& a, const Item& b) { return order(a, b) > 0; });
     std::vector<int> result;
     result.reserve(items.size());

@@ -48,13 +48,16 @@ public:
     Event OnBeforeDisconnect;
 
     // Bound for reaching the listener and its answer to the class identifier.
-    static constexpr int ConnectTimeoutMs = 10000;
+    static constexpr int DefaultConnectTimeoutMs = 10000;
+    int ConnectTimeoutMs() const { return FConnectTimeoutMs; }
+    void SetConnectTimeoutMs(int ms) { FConnectTimeoutMs = ms; }
 
 private:
     QString FHost;
     QString FAddress;
     int FPort = 211;
     QString FServerGUID;
+    int FConnectTimeoutMs = DefaultConnectTimeoutMs;
     std::unique_ptr<WireClient> FClient;
     std::unique_ptr<TAppServer> FAppServer;
 };

@@ -32,7 +32,7 @@ FakeAppServer::FakeAppServer(Script script)
 {
     std::promise<quint16> listening;
     std::future<quint16> port = listening.get_future();
-    FThread = std::thread([this, &listening] { Run(&listening); });
+    FThread = std::jthread([this, &listening] { Run(&listening); });
     FPort = port.get();
 }
 

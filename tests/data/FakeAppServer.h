@@ -39,5 +39,5 @@ private:
     Script FScript;
     std::atomic<bool> FStop { false };
     quint16 FPort = 0;
-    std::thread FThread;
+    std::jthread FThread;
 };

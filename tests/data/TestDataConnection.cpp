@@ -154,11 +154,13 @@ void TestDataConnection::silentServerTimesOut()
     connection.SetHost(QStringLiteral("127.0.0.1"));
     connection.SetPort(silent.serverPort());
     connection.SetServerGUID(ServerGuids::defaultGuid().toString(QUuid::WithBraces));
+    QCOMPARE(connection.ConnectTimeoutMs(), 10000);
+    connection.SetConnectTimeoutMs(1500);
     QElapsedTimer clock;
     clock.start();
     QVERIFY_THROWS_EXCEPTION(Exception, connection.Open());
-    QVERIFY(clock.elapsed() >= TSocketConnection::ConnectTimeoutMs - 500);
-    QVERIFY(clock.elapsed() < TSocketConnection::ConnectTimeoutMs + 5000);
+    QVERIFY(clock.elapsed() >= connection.ConnectTimeoutMs() - 500);
+    QVERIFY(clock.elapsed() < connection.ConnectTimeoutMs() + 5000);
 }
 
 void TestDataConnection::serverKilledMidCall()
@@ -172,7 +174,7 @@ void TestDataConnection::serverKilledMidCall()
     QElapsedTimer clock;
     clock.start();
     const qint64 pid = server.pid();
-    std::thread killer([&] {
+    std::jthread killer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         killedAt = clock.elapsed();
         ::kill(pid_t(pid), SIGKILL);

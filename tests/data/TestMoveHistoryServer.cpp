@@ -7,8 +7,8 @@
 #include "base/Exception.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
+#include "tests/support/TestRandom.h"
 
-#include <QRandomGenerator>
 #include <QtTest>
 #include <csignal>
 #include <thread>
@@ -213,8 +213,8 @@ void TestMoveHistoryServer::killDuringUndoLeavesAllOrNone()
         if (round > 0)
             QVERIFY2(server.restart({}, &error), qPrintable(error));
         auto dm = env->connect(server.port(), AccountSet);
-        const int delayMs = 5 + round * 40 + int(QRandomGenerator::global()->bounded(20));
-        std::thread killer([pid = server.pid(), delayMs] {
+        const int delayMs = 5 + round * 40 + TestRandom::bounded(20);
+        std::jthread killer([pid = server.pid(), delayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             ::kill(pid_t(pid), SIGKILL);
         });

@@ -6,12 +6,12 @@
 #include "server/SqliteStatement.h"
 #include "server/StopSignals.h"
 #include "tests/support/BksvrProcess.h"
+#include "tests/support/TestRandom.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 #include "wire/WireCodec.h"
 
 #include <QDirIterator>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
 #include <atomic>
@@ -137,8 +137,8 @@ void TestKilledServer::killDuringMovesLosesNothing()
     for (int round = 0; round < 3; ++round) {
         if (round > 0)
             QVERIFY2(server.restart({}, &error), qPrintable(error));
-        const int delayMs = 150 + int(QRandomGenerator::global()->bounded(400));
-        std::thread killer([pid = server.pid(), delayMs] {
+        const int delayMs = 150 + TestRandom::bounded(400);
+        std::jthread killer([pid = server.pid(), delayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             ::kill(pid_t(pid), SIGKILL);
         });
@@ -175,7 +175,7 @@ void TestKilledServer::stopDuringMovesFromSeveralClients()
     const QList<QList<Shuttle>> perClient { { Shuttles[0], Shuttles[3] }, { Shuttles[1] }, { Shuttles[2] } };
     std::atomic<int> acknowledged = 0;
     QStringList failures(perClient.size());
-    std::vector<std::thread> clients;
+    std::vector<std::jthread> clients;
     for (qsizetype c = 0; c < perClient.size(); ++c)
         clients.emplace_back([&, c] { shuttleUntilCut(server, perClient[c], acknowledged, &failures[c]); });
     QDeadlineTimer started(30000);
@@ -183,7 +183,7 @@ void TestKilledServer::stopDuringMovesFromSeveralClients()
         QThread::msleep(5);
     ::kill(pid_t(server.pid()), SIGTERM);
     const int exitCode = server.waitForExit(30000);
-    for (std::thread& client : clients)
+    for (std::jthread& client : clients)
         client.join();
 
     QCOMPARE(exitCode, 0);

@@ -74,9 +74,9 @@ QByteArray helloFrame(const QUuid& guid)
 }
 
 // Kills a process from another thread after a delay, while the test's thread is blocked in a call.
-std::thread killLater(qint64 pid, int delayMs)
+std::jthread killLater(qint64 pid, int delayMs)
 {
-    return std::thread([pid, delayMs] {
+    return std::jthread([pid, delayMs] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ::kill(pid_t(pid), SIGKILL);
     });
@@ -611,7 +611,7 @@ void TestWireServer::serverKilledMidCallFailsAtOnce()
     client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });
     client.call(QStringLiteral("SetQuerySQL"), { SlowQuery });
     QElapsedTimer clock;
-    std::thread killer = killLater(doomed.pid(), 300);
+    std::jthread killer = killLater(doomed.pid(), 300);
     clock.start();
     try {
         client.openProvider(QStringLiteral("pv_qry_Open"));
@@ -651,7 +651,7 @@ void TestWireServer::clientTextsAreChinese()
     QFETCH(QByteArray, answer);
     QFETCH(QString, pattern);
     std::promise<quint16> listening;
-    std::thread server([&] {
+    std::jthread server([&] {
         QTcpServer listener;
         listener.listen(QHostAddress::LocalHost, 0);
         listening.set_value(answer.isNull() ? 0 : listener.serverPort());
