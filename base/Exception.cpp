@@ -1,8 +1,15 @@
 #include "base/Exception.h"
 
-Exception::Exception(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
+Exception::Exception(const QString& message)
+    : FMessage(message)
+    , FUtf8(message.toUtf8())
+{
+}
 
-EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+EAbort::EAbort()
+    : Exception(QStringLiteral("Operation aborted"))
+{
+}
 
 void Abort()
 {

@@ -42,7 +42,8 @@ public:
     // message.rows; a message refused later may have handed some of them over already.
     // A frame announcing more than maxFrameSize (at most MaxFrameSize) is a BadFrame as soon as
     // its header is in, so a reader never has to hold more than that for one frame.
-    static Parsed parse(QByteArrayView data, WireRowSink* rows = nullptr, qsizetype maxFrameSize = MaxFrameSize);
+    static Parsed parse(
+        QByteArrayView data, WireRowSink* rows = nullptr, qsizetype maxFrameSize = MaxFrameSize);
 
     // Checks a message's CBOR and shape: unique known keys, the keys its type needs and no others,
     // integers in range, valid UTF-8, no trailing bytes, rows of one width.

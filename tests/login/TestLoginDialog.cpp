@@ -234,7 +234,8 @@ void TestLoginDialog::labelTextIsNotCoveredOrCut()
             continue;
         const QRect text = ink(label);
         QVERIFY2(label->geometry().contains(text), qPrintable(label->objectName()));
-        for (const QWidget* neighbour : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (const QWidget* neighbour :
+            label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (neighbour == label || !neighbour->isVisible())
                 continue;
             const auto* other = qobject_cast<const QLabel*>(neighbour);

@@ -1,5 +1,5 @@
-#include "common/AniCursor.h"
 #include "base/Exception.h"
+#include "common/AniCursor.h"
 #include "common/TfmStatus.h"
 #include "tests/shell/FileBytes.h"
 

@@ -1,7 +1,8 @@
 #include "tests/support/ScriptedMessages.h"
 
 ScriptedMessages::ScriptedMessages(QList<bool> answers, bool defaultAnswer)
-    : answers(std::move(answers)), defaultAnswer(defaultAnswer)
+    : answers(std::move(answers))
+    , defaultAnswer(defaultAnswer)
 {
     SetMessagePresenter(this);
 }

@@ -1,7 +1,7 @@
 #include "tests/support/TestRandom.h"
 
-#include <QRandomGenerator>
 #include <QByteArray>
+#include <QRandomGenerator>
 
 int TestRandom::bounded(int highest)
 {

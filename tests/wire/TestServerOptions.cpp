@@ -41,7 +41,8 @@ void TestServerOptions::accepted_data()
                                                                             << 0 << true << 2 << 0 << 0;
     QTest::newRow("check") << argv({ "--check", "/d" }) << int(ServerOptions::Mode::Check) << 211 << false
                            << 0 << 0 << 30;
-    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0 << 30;
+    QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0
+                          << 30;
     QTest::newRow("demo of 100,000 goods")
         << argv({ "--init-demo", "/d", "--goods", "100000" }) << int(ServerOptions::Mode::InitDemo) << 211
         << false << 0 << 100000 << 30;

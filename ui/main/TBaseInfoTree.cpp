@@ -3,8 +3,8 @@
 #include "ui/main/TBaseInfoTreeModel.h"
 #include "ui/main/TDragSource.h"
 
-#include <QHeaderView>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
