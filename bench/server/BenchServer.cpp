@@ -116,7 +116,7 @@ std::unique_ptr<AccountSetSource> storeOf(const QStringList& backend, const QStr
     return PgStore::open(backend.value(1), dataDir + u"/backup"_s, error);
 }
 
-void benchMoves(int count, PgCluster* cluster)
+void benchMoves(int count, int goods, PgCluster* cluster)
 {
     const char* name = cluster ? "PostgreSQL" : "SQLite";
     const QStringList args = backend(cluster, goods);

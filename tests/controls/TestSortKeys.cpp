@@ -1,3 +1,4 @@
+#include "controls/TMergeSort.h"
 #include "controls/TSortKeys.h"
 
 #include <QTest>
@@ -152,9 +153,6 @@ void TestSortKeys::gbkBytes()
     QCOMPARE(TSortKeys::GbkBytes(text), bytes);
 }
 
-QTEST_GUILESS_MAIN(TestSortKeys)
-#include "TestSortKeys.moc"
-
 void TestSortKeys::stableOrder_data()
 {
     QTest::addColumn<QStringList>("texts");
@@ -178,7 +176,8 @@ void TestSortKeys::stableOrder_data()
     QTest::newRow("3,000 texts, many equal prefixes") << many;
 }
 
-// Equal keys keep the order they were added in; the result is that of a merge sort on the full keys.
+// Equal keys keep the order they were added in; the result is that of the merge sort on the full keys
+// (on a mixed column, whose comparison is not transitive, the order depends on the algorithm).
 void TestSortKeys::stableOrder()
 {
     QFETCH(QStringList, texts);
@@ -188,10 +187,13 @@ void TestSortKeys::stableOrder()
     for (const bool ascending : { true, false }) {
         std::vector<int> expected(size_t(texts.size()));
         std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        MergeSort(expected.begin(), expected.end(), [&](int a, int b) {
             const int c = keys.Compare(a, b);
             return ascending ? c < 0 : c > 0;
         });
         QCOMPARE(keys.StableOrder(ascending), expected);
     }
 }
+
+QTEST_GUILESS_MAIN(TestSortKeys)
+#include "TestSortKeys.moc"
