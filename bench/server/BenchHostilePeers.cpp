@@ -3,6 +3,8 @@
 // and the worst latency a well-behaved client sees meanwhile.
 // Run: bench_hostile_peers [--peers N] [--seconds S]
 #include "base/Exception.h"
+#include "bench/support/BenchArgs.h"
+#include "bench/support/StepMeter.h"
 #include "tests/support/BksvrProcess.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
@@ -10,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <cerrno>
@@ -23,18 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Kilobytes of a /proc/<pid>/status field (VmRSS, VmHWM).
-qint64 procKb(qint64 pid, const char* field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 struct Hostile {
     std::unique_ptr<QTcpSocket> socket;
@@ -112,7 +101,7 @@ void run(int peers, int seconds)
     qint64 quiet = 0;
     for (int i = 0; i < 20; ++i)
         quiet = std::max(quiet, timedCall(good));
-    const qint64 before = procKb(server.pid(), "VmRSS");
+    const qint64 before = StepMeter::StatusKb(server.pid(), "VmRSS:");
 
     QByteArray frame(WireCodec::HeaderSize + WireCodec::MaxFrameSize, '\x01');
     qToBigEndian(quint32(WireCodec::MaxFrameSize), frame.data());
@@ -140,7 +129,7 @@ void run(int peers, int seconds)
                 peer.closed = !push(peer, frame);
         worst = std::max(worst, timedCall(good));
         ++calls;
-        rssPeakSeen = std::max(rssPeakSeen, procKb(server.pid(), "VmRSS"));
+        rssPeakSeen = std::max(rssPeakSeen, StepMeter::StatusKb(server.pid(), "VmRSS:"));
     }
     qint64 sent = 0;
     int closed = 0;
@@ -151,7 +140,7 @@ void run(int peers, int seconds)
     std::printf("hostile peers sent %.1f MB of unfinished frames; the server closed %d of %d\n",
         sent / 1048576.0, closed, int(crowd.size()));
     std::printf("server resident peak %.1f MB (VmHWM), highest sampled %.1f MB\n",
-        procKb(server.pid(), "VmHWM") / 1024.0, rssPeakSeen / 1024.0);
+        StepMeter::StatusKb(server.pid(), "VmHWM:") / 1024.0, rssPeakSeen / 1024.0);
     std::printf("good client: %lld calls, worst %.2f ms under attack (%.2f ms before)\n", calls,
         worst / 1000.0, quiet / 1000.0);
 }
@@ -161,15 +150,10 @@ void run(int peers, int seconds)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("NS_BKSVR"))
-        qputenv("NS_BKSVR", NS_BKSVR_BUILT);
-    const QStringList args = app.arguments();
-    auto option = [&](const QString& name, int fallback) {
-        const qsizetype at = args.indexOf(name);
-        return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-    };
+    BenchArgs::UseBuiltBksvr(NS_BKSVR_BUILT);
+    const BenchArgs args(app.arguments());
     try {
-        run(option(u"--peers"_s, 1000), option(u"--seconds"_s, 20));
+        run(args.Option(u"--peers"_s, 1000), args.Option(u"--seconds"_s, 20));
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_hostile_peers: %s\n", qPrintable(e.message()));
         return 1;

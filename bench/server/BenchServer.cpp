@@ -5,6 +5,7 @@
 //  2. BackupDatabase throughput, the download after it, and how far the resident memory of server
 //     and client rises meanwhile.
 // Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N] [--postgres]
+#include "bench/support/BenchArgs.h"
 #include "bench/support/StepMeter.h"
 #include "server/AccountSetStore.h"
 #include "server/PgStore.h"
@@ -212,26 +213,22 @@ void benchBackup(int goods, PgCluster* cluster)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("NS_BKSVR"))
-        qputenv("NS_BKSVR", NS_BKSVR_BUILT);
-    const QStringList args = app.arguments();
-    auto option = [&](const QString& name, int fallback) {
-        const qsizetype at = args.indexOf(name);
-        return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-    };
-    const int goods = option(u"--goods"_s, 0);
+    BenchArgs::UseBuiltBksvr(NS_BKSVR_BUILT);
+    const BenchArgs args(app.arguments());
+    const int goods = args.Option(u"--goods"_s, 0);
     try {
         PgCluster cluster;
         QList<PgCluster*> backends { nullptr };
-        if (args.contains(u"--postgres"_s)) {
+        if (args.Has(u"--postgres"_s)) {
             QString error;
             if (!cluster.start(&error, true))
                 throw Exception(error);
             backends.append(&cluster);
         }
         for (PgCluster* pg : backends) {
-            benchMoves(option(u"--moves"_s, 3000), option(u"--moves-goods"_s, goods ? goods : 100000), pg);
-            benchBackup(option(u"--backup-goods"_s, goods ? goods : 550000), pg);
+            benchMoves(
+                args.Option(u"--moves"_s, 3000), args.Option(u"--moves-goods"_s, goods ? goods : 100000), pg);
+            benchBackup(args.Option(u"--backup-goods"_s, goods ? goods : 550000), pg);
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_server: %s\n", qPrintable(e.message()));

@@ -3,6 +3,7 @@
 // one ExecSP per record, EndMoveBatch), the preview, and the undo in one transaction.
 // Run: bench_undo [--records N] [--goods N]
 #include "base/Exception.h"
+#include "bench/support/BenchArgs.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteStatement.h"
 #include "tests/support/BksvrProcess.h"
@@ -69,15 +70,10 @@ qint64 paste(WireClient& client, const QList<Cut>& cut)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("NS_BKSVR"))
-        qputenv("NS_BKSVR", NS_BKSVR_BUILT);
-    const QStringList args = app.arguments();
-    auto option = [&](const QString& name, int fallback) {
-        const qsizetype at = args.indexOf(name);
-        return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-    };
-    const int records = option(u"--records"_s, 1000);
-    const int goods = option(u"--goods"_s, 100000);
+    BenchArgs::UseBuiltBksvr(NS_BKSVR_BUILT);
+    const BenchArgs args(app.arguments());
+    const int records = args.Option(u"--records"_s, 1000);
+    const int goods = args.Option(u"--goods"_s, 100000);
     try {
         BksvrProcess server;
         QString error;
