@@ -29,7 +29,7 @@ CallDispatcher::~CallDispatcher() = default;
 
 std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
 {
-    const QString& op = call.text;
+    const QString& op = call.operation;
     if (op == u"KeepConnection" || op == u"GetZt")
         return result(call, QVariant(), call.args);
     if (op == u"ConnectDb")
@@ -80,7 +80,7 @@ CallDispatcher::Reply CallDispatcher::openQuery(const WireMessage& call)
     return std::make_unique<RowStreamReply>(
         call.id, query->fieldNames(),
         [query](QVariantList& row, QString* error) { return query->next(row, error); },
-        logFailure(call.text));
+        logFailure(call.operation));
 }
 
 CallDispatcher::Reply CallDispatcher::openCatalogue(const WireMessage& call)
@@ -98,7 +98,7 @@ CallDispatcher::Reply CallDispatcher::openCatalogue(const WireMessage& call)
     };
     return std::make_unique<RowStreamReply>(call.id,
         QStringList { QStringLiteral("DBNAME"), QStringLiteral("FULLNAME") }, std::move(next),
-        logFailure(call.text));
+        logFailure(call.operation));
 }
 
 CallDispatcher::Reply CallDispatcher::execSp(const WireMessage& call)
@@ -179,11 +179,11 @@ CallDispatcher::Reply CallDispatcher::getBackupFile(const WireMessage& call)
         error = QStringLiteral("无法读取备份文件“%1”").arg(BackupWriter::archiveName(backupName));
     }
     if (path.isEmpty() || !file->isOpen()) {
-        ServerLog::write(QStringLiteral("%1 %2: %3").arg(peerLabel, call.text, error));
+        ServerLog::write(QStringLiteral("%1 %2: %3").arg(peerLabel, call.operation, error));
         args[1] = error;
         return result(call, QVariant(), args);
     }
-    return std::make_unique<FileStreamReply>(call.id, std::move(file), args, logFailure(call.text));
+    return std::make_unique<FileStreamReply>(call.id, std::move(file), args, logFailure(call.operation));
 }
 
 CallDispatcher::Reply CallDispatcher::result(
@@ -197,7 +197,7 @@ CallDispatcher::Reply CallDispatcher::result(
     QByteArray frame;
     QString error;
     if (!WireCodec::encodeMessage(reply, &frame, &error)) {
-        logFailure(call.text)(error);
+        logFailure(call.operation)(error);
         return failure(call, QStringLiteral("应答超出了通讯的限制，无法发送"));
     }
     return ReplySource::single(std::move(frame));
@@ -205,7 +205,7 @@ CallDispatcher::Reply CallDispatcher::result(
 
 CallDispatcher::Reply CallDispatcher::failure(const WireMessage& call, const QString& message)
 {
-    logFailure(call.text)(message);
+    logFailure(call.operation)(message);
     return ReplySource::single(WireCodec::errorFrame(call.id, message));
 }
 
@@ -219,7 +219,7 @@ bool CallDispatcher::textArg(const WireMessage& call, int index, QString* value,
 {
     const QVariant arg = call.args.value(index);
     if (arg.typeId() != QMetaType::QString) {
-        *error = QStringLiteral("%1：第 %2 个参数必须是文本").arg(call.text.left(100)).arg(index + 1);
+        *error = QStringLiteral("%1：第 %2 个参数必须是文本").arg(call.operation.left(100)).arg(index + 1);
         return false;
     }
     *value = arg.toString();

@@ -138,12 +138,12 @@ void ClientSession::handle(const WireMessage& message)
 
 void ClientSession::openSession(const WireMessage& hello)
 {
-    const QUuid asked = QUuid::fromString(hello.text);
+    const QUuid asked = QUuid::fromString(hello.guid);
     if (asked.isNull() || asked != context.serverGuid) {
         // Which class is served here is no business of a client that asked for another.
         refuseAndClose(QStringLiteral("后台服务器不提供所请求的服务器类"),
             QStringLiteral("server class %1 is not served here (this is %2)")
-                .arg(hello.text.left(100), context.serverGuid.toString(QUuid::WithBraces).toUpper()));
+                .arg(hello.guid.left(100), context.serverGuid.toString(QUuid::WithBraces).toUpper()));
         return;
     }
     welcomed = true;
@@ -235,7 +235,7 @@ void ClientSession::refuseAndClose(const QString& text, const QString& detail)
     openingTimer->stop();
     WireMessage refused;
     refused.type = WireMessage::Type::Refused;
-    refused.text = text;
+    refused.message = text;
     QByteArray frame;
     QString ignored;
     WireCodec::encodeMessage(refused, &frame, &ignored);

@@ -20,7 +20,7 @@ bool FileStreamReply::nextFrame(QByteArray* frame)
         WireMessage stream;
         stream.type = WireMessage::Type::Stream;
         stream.id = id;
-        stream.count = size;
+        stream.streamSize = size;
         WireCodec::encodeMessage(stream, frame, &error);
         state = size > 0 ? State::Chunks : State::Result;
         return true;

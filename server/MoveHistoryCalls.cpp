@@ -65,7 +65,7 @@ public:
 private:
     bool fail(int i, const QString& what)
     {
-        error = QStringLiteral("%1 的第 %2 个参数应为%3").arg(call.text).arg(i + 1).arg(what);
+        error = QStringLiteral("%1 的第 %2 个参数应为%3").arg(call.operation).arg(i + 1).arg(what);
         return false;
     }
 
@@ -86,7 +86,7 @@ bool MoveHistoryCalls::handles(const QString& operation)
 MoveHistoryCalls::Outcome MoveHistoryCalls::run(
     const WireMessage& call, AccountSetDb* db, const ClientInfo& client)
 {
-    const QString& op = call.text;
+    const QString& op = call.operation;
     if (op == u"MoveHistoryVersion")
         return done(1);
     if (!db)

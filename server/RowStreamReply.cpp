@@ -59,7 +59,7 @@ bool RowStreamReply::tableFrame(QByteArray* frame)
     table.type = WireMessage::Type::Table;
     table.id = id;
     table.fields = fields;
-    table.count = sent;
+    table.rowsSent = sent;
     QString error;
     if (!WireCodec::encodeMessage(table, frame, &error))
         return fail(QStringLiteral("应答超出了通讯的限制，无法发送"), frame, error);

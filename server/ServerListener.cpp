@@ -84,7 +84,7 @@ void ServerListener::refuse(qintptr socketDescriptor, const QString& text, const
     ServerLog::write(QStringLiteral("connection refused: %1").arg(detail));
     WireMessage refused;
     refused.type = WireMessage::Type::Refused;
-    refused.text = text;
+    refused.message = text;
     QByteArray frame;
     QString ignored;
     if (WireCodec::encodeMessage(refused, &frame, &ignored))

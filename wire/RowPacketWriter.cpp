@@ -2,6 +2,7 @@
 
 #include "wire/CborWriter.h"
 #include "wire/WireCodec.h"
+#include "wire/WireKeys.h"
 
 RowPacketWriter::RowPacketWriter(qint32 id)
     : id(id)
@@ -19,11 +20,11 @@ void RowPacketWriter::start()
     WireCodec::beginFrame(frame, WireCodec::FrameKind::Message);
     CborWriter w(frame);
     w.startMap(3);
-    w.writeAscii("type");
+    w.writeAscii(WireKeys::name(WireKeys::KeyType));
     w.writeText(WireMessage::typeName(WireMessage::Type::Rows));
-    w.writeAscii("id");
+    w.writeAscii(WireKeys::name(WireKeys::KeyId));
     w.writeInt32(id);
-    w.writeAscii("rows");
+    w.writeAscii(WireKeys::name(WireKeys::KeyRows));
     w.startIndefiniteArray();
 }
 

@@ -89,7 +89,7 @@ public:
         call.id = nextId++;
         if (nextId < 0)
             nextId = 1;
-        call.text = operation;
+        call.operation = operation;
         call.args = args;
         QByteArray frame;
         QString error;
@@ -159,9 +159,9 @@ public:
     WireMessage checked(WireMessage m, qint32 id)
     {
         if (m.type == Type::Refused)
-            failConnection(QStringLiteral("后台服务器 %1 关闭了连接：%2").arg(peer, m.text));
+            failConnection(QStringLiteral("后台服务器 %1 关闭了连接：%2").arg(peer, m.message));
         if (m.type == Type::Error && (m.id == id || m.id == 0))
-            throw WireError(WireError::Cause::Server, m.text);
+            throw WireError(WireError::Cause::Server, m.message);
         if (m.id != id)
             failConnection(QStringLiteral("后台服务器 %1 的应答与请求不符").arg(peer));
         return m;
@@ -199,7 +199,7 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
 
     WireMessage hello;
     hello.type = Type::Hello;
-    hello.text = serverGuid.toString(QUuid::WithBraces).toUpper();
+    hello.guid = serverGuid.toString(QUuid::WithBraces).toUpper();
     QByteArray frame;
     QString error;
     WireCodec::encodeMessage(hello, &frame, &error);
@@ -212,7 +212,7 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
             return {};
         if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Refused) {
             d->close();
-            return QStringLiteral("后台服务器 %1 拒绝了连接：%2").arg(d->peer, answer.message.text);
+            return QStringLiteral("后台服务器 %1 拒绝了连接：%2").arg(d->peer, answer.message.message);
         }
         d->failConnection(QStringLiteral("后台服务器 %1 的应答无法识别").arg(d->peer));
     } catch (const WireError& e) {
@@ -264,10 +264,10 @@ void WireClient::openProvider(const QString& provider, WireRowSink& rows, int ti
                 width = p.rowWidth;
             received += p.rowCount;
         } else if (m.type == Type::Table) {
-            if (m.count != received)
+            if (m.rowsSent != received)
                 d->failConnection(QStringLiteral("“%1”的数据不完整：应有 %2 行，收到 %3 行")
                                       .arg(provider)
-                                      .arg(m.count)
+                                      .arg(m.rowsSent)
                                       .arg(received));
             if (width >= 0 && width != m.fields.size())
                 d->failConnection(QStringLiteral("“%1”的数据行与字段数不符").arg(provider));
@@ -301,7 +301,7 @@ WireDownload WireClient::download(const QString& backupName, QIODevice& out, int
     }
     if (first.type != Type::Stream)
         d->unexpected(first);
-    result.announcedSize = first.count;
+    result.announcedSize = first.streamSize;
     if (progress)
         progress(0, result.announcedSize);
 

@@ -7,8 +7,9 @@
 #include <QByteArrayView>
 
 // Frames on the wire: a 4-byte big-endian length (of what follows), a kind byte, then either one
-// CBOR message (always a map) or a raw chunk of a byte stream. Socket-free: parse() takes the
-// bytes received so far and says whether they begin with a whole frame.
+// CBOR message (always a map, read by WireMessageReader, written by WireMessageWriter) or a raw
+// chunk of a byte stream. Socket-free: parse() takes the bytes received so far and says whether
+// they begin with a whole frame.
 class WireCodec {
 public:
     static constexpr qsizetype HeaderSize = 4;
@@ -45,8 +46,7 @@ public:
     static Parsed parse(
         QByteArrayView data, WireRowSink* rows = nullptr, qsizetype maxFrameSize = MaxFrameSize);
 
-    // Checks a message's CBOR and shape: unique known keys, the keys its type needs and no others,
-    // integers in range, valid UTF-8, no trailing bytes, rows of one width.
+    // A message payload without its frame header, checked as parse() checks it.
     static bool decodeMessage(QByteArrayView payload, WireMessage* message, QString* error);
 
     // A whole frame, ready for one write. false (and *error) for a value that cannot travel or a

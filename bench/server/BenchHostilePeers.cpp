@@ -42,7 +42,7 @@ std::unique_ptr<QTcpSocket> openSession(quint16 port, const QString& source)
         return nullptr;
     WireMessage hello;
     hello.type = WireMessage::Type::Hello;
-    hello.text = ServerGuids::defaultGuid().toString(QUuid::WithBraces);
+    hello.guid = ServerGuids::defaultGuid().toString(QUuid::WithBraces);
     QByteArray frame;
     QString error;
     WireCodec::encodeMessage(hello, &frame, &error);

@@ -53,14 +53,14 @@ QByteArray FakeAppServer::Result(const WireMessage& call, const QVariant& result
 QByteArray FakeAppServer::Error(const WireMessage& call, const QString& message)
 {
     WireMessage m = Reply(WireMessage::Type::Error, call);
-    m.text = message;
+    m.message = message;
     return Encode(m);
 }
 
 QByteArray FakeAppServer::Stream(const WireMessage& call, qint64 size)
 {
     WireMessage m = Reply(WireMessage::Type::Stream, call);
-    m.count = size;
+    m.streamSize = size;
     return Encode(m);
 }
 
@@ -95,9 +95,9 @@ void FakeAppServer::Run(std::promise<quint16>* listening)
                 if (m.type == WireMessage::Type::Hello) {
                     WireMessage welcome;
                     welcome.type = WireMessage::Type::Welcome;
-                    if (QUuid::fromString(m.text) != ServerGuids::defaultGuid()) {
+                    if (QUuid::fromString(m.guid) != ServerGuids::defaultGuid()) {
                         welcome.type = WireMessage::Type::Refused;
-                        welcome.text = QStringLiteral("unknown server class");
+                        welcome.message = QStringLiteral("unknown server class");
                         answer.closeAfter = true;
                     }
                     answer.frames = { Encode(welcome) };

@@ -210,11 +210,11 @@ void TestDataBackup::fakeServer()
     QFETCH(bool, popupUp);
     FakeAppServer fake([&](const WireMessage& call) {
         QVariantList args = call.args;
-        if (call.text == u"BackupDatabase") {
+        if (call.operation == u"BackupDatabase") {
             args[3] = code;
             return FakeAppServer::Answer { { FakeAppServer::Result(call, code, args) } };
         }
-        if (call.text == u"GetBackUpFileServer") {
+        if (call.operation == u"GetBackUpFileServer") {
             if (download == u"refused") {
                 args[1] = QStringLiteral("备份文件“X”不存在");
                 return FakeAppServer::Answer { { FakeAppServer::Result(call, QVariant(), args) } };

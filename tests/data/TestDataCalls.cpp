@@ -62,7 +62,7 @@ struct FakeDataSet {
         m.type = WireMessage::Type::Table;
         m.rows.clear();
         m.fields = fields;
-        m.count = count;
+        m.rowsSent = count;
         frames << Encoded(m);
         return frames;
     }
@@ -351,10 +351,10 @@ void TestDataCalls::fakeProcedure()
     FakeAppServer fake([&](const WireMessage& call) {
         calls.append(call);
         QVariantList args = call.args;
-        if (call.text == u"ExecSP")
+        if (call.operation == u"ExecSP")
             args[2] = outputs;
         return FakeAppServer::Answer { { FakeAppServer::Result(
-            call, call.text == u"ExecSP" ? code : QVariant(true), args) } };
+            call, call.operation == u"ExecSP" ? code : QVariant(true), args) } };
     });
     auto fakeDm = env->connect(fake.port());
     ScriptedMessages messages;
@@ -428,7 +428,7 @@ void TestDataCalls::fakeDataSet()
         { QStringLiteral("C"), QStringLiteral("D") }, 1 };
     int opens = 0;
     FakeAppServer fake([&](const WireMessage& call) {
-        if (call.text == u"pv_qry_Open")
+        if (call.operation == u"pv_qry_Open")
             return FakeAppServer::Answer { (opens++ == 0 ? first : answer).Frames(call) };
         return FakeAppServer::Answer { { FakeAppServer::Result(call, QVariant(0), call.args) } };
     });

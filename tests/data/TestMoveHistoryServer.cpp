@@ -237,8 +237,8 @@ void TestMoveHistoryServer::serverWithoutHistory()
 {
     QStringList calls;
     FakeAppServer fake([&](const WireMessage& call) {
-        calls << call.text;
-        if (call.text == u"ExecSP")
+        calls << call.operation;
+        if (call.operation == u"ExecSP")
             return FakeAppServer::Answer { { FakeAppServer::Result(call, 0, call.args) } };
         return FakeAppServer::Answer { { FakeAppServer::Error(call, u"Unknown name."_s) } };
     });

@@ -223,11 +223,11 @@ void TestKilledServer::stopCutShort()
     QVERIFY(stalled.waitForConnected(5000));
     WireMessage hello;
     hello.type = WireMessage::Type::Hello;
-    hello.text = ServerGuids::defaultGuid().toString(QUuid::WithBraces).toUpper();
+    hello.guid = ServerGuids::defaultGuid().toString(QUuid::WithBraces).toUpper();
     WireMessage download;
     download.type = WireMessage::Type::Call;
     download.id = 1;
-    download.text = u"GetBackUpFileServer"_s;
+    download.operation = u"GetBackUpFileServer"_s;
     download.args = { u"BIG"_s, QString(), QVariant() };
     QByteArray frames, frame;
     for (const WireMessage& message : { hello, download }) {

@@ -56,7 +56,7 @@ QVariant call(AccountSetDb* db, const QString& op, const QVariantList& args, QSt
 {
     WireMessage message;
     message.type = WireMessage::Type::Call;
-    message.text = op;
+    message.operation = op;
     message.args = args;
     const MoveHistoryCalls::Outcome outcome = MoveHistoryCalls::run(message, db, Client);
     if (error)

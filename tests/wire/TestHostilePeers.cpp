@@ -31,7 +31,7 @@ QByteArray helloFrame()
 {
     WireMessage hello;
     hello.type = WireMessage::Type::Hello;
-    hello.text = ServerGuids::defaultGuid().toString(QUuid::WithBraces);
+    hello.guid = ServerGuids::defaultGuid().toString(QUuid::WithBraces);
     QByteArray frame;
     QString error;
     WireCodec::encodeMessage(hello, &frame, &error);
@@ -59,12 +59,12 @@ QString refusalOf(QTcpSocket& socket, int timeoutMs, bool* closed = nullptr)
         received += socket.readAll();
         const WireCodec::Parsed p = WireCodec::parse(received);
         if (p.status == WireCodec::Parsed::Status::Complete && p.message.type == WireMessage::Type::Refused)
-            text = p.message.text;
+            text = p.message.message;
     }
     received += socket.readAll();
     const WireCodec::Parsed p = WireCodec::parse(received);
     if (p.status == WireCodec::Parsed::Status::Complete && p.message.type == WireMessage::Type::Refused)
-        text = p.message.text;
+        text = p.message.message;
     if (closed)
         *closed = socket.state() != QAbstractSocket::ConnectedState;
     return text;
@@ -370,7 +370,7 @@ void TestHostilePeers::serverTextsAreChinese()
         answer = WireCodec::parse(received);
     }
     QCOMPARE(answer.status, WireCodec::Parsed::Status::Complete);
-    QCOMPARE(answer.message.text, text);
+    QCOMPARE(answer.message.message, text);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePeers)

@@ -111,25 +111,25 @@ void TestWireCodec::everyMessageTypeRoundTrips()
     QList<WireMessage> messages;
     WireMessage m;
     m.type = Type::Hello;
-    m.text = QStringLiteral("{E43FDAC8-B976-4530-83BF-970FD75D9C87}");
+    m.guid = QStringLiteral("{E43FDAC8-B976-4530-83BF-970FD75D9C87}");
     messages << m;
     m = {};
     m.type = Type::Welcome;
     messages << m;
     m = {};
     m.type = Type::Refused;
-    m.text = QStringLiteral("not served here");
+    m.message = QStringLiteral("not served here");
     messages << m;
     m = {};
     m.type = Type::Call;
     m.id = 12;
-    m.text = QStringLiteral("ChangeDb");
+    m.operation = QStringLiteral("ChangeDb");
     m.args = { QStringLiteral("zt001") };
     messages << m;
     m = {};
     m.type = Type::Error;
     m.id = 13;
-    m.text = QStringLiteral("no such table: t_x");
+    m.message = QStringLiteral("no such table: t_x");
     messages << m;
     m = {};
     m.type = Type::Rows;
@@ -140,12 +140,12 @@ void TestWireCodec::everyMessageTypeRoundTrips()
     m.type = Type::Table;
     m.id = 14;
     m.fields = { QStringLiteral("DBNAME"), QStringLiteral("FULLNAME") };
-    m.count = 2;
+    m.rowsSent = 2;
     messages << m;
     m = {};
     m.type = Type::Stream;
     m.id = 15;
-    m.count = qint64(5) << 32;
+    m.streamSize = qint64(5) << 32;
     messages << m;
 
     for (const WireMessage& sent : std::as_const(messages)) {
@@ -155,9 +155,12 @@ void TestWireCodec::everyMessageTypeRoundTrips()
         QCOMPARE(p.consumed, frame.size());
         QCOMPARE(p.message.type, sent.type);
         QCOMPARE(p.message.id, sent.id);
-        QCOMPARE(p.message.text, sent.text);
+        QCOMPARE(p.message.guid, sent.guid);
+        QCOMPARE(p.message.operation, sent.operation);
+        QCOMPARE(p.message.message, sent.message);
         QCOMPARE(p.message.fields, sent.fields);
-        QCOMPARE(p.message.count, sent.count);
+        QCOMPARE(p.message.rowsSent, sent.rowsSent);
+        QCOMPARE(p.message.streamSize, sent.streamSize);
         QCOMPARE(p.message.rows, sent.rows);
     }
 }
@@ -351,10 +354,10 @@ void TestWireCodec::oversizeMessageIsNotEncoded()
     QString error;
     WireMessage m;
     m.type = Type::Error;
-    m.text = QString(WireCodec::MaxFrameSize, u'x');
+    m.message = QString(WireCodec::MaxFrameSize, u'x');
     QVERIFY(!WireCodec::encodeMessage(m, &frame, &error));
     QVERIFY(!error.isEmpty());
-    m.text.resize(WireCodec::MaxFrameSize - 100);
+    m.message.resize(WireCodec::MaxFrameSize - 100);
     QVERIFY2(WireCodec::encodeMessage(m, &frame, &error), qPrintable(error));
     QCOMPARE(WireCodec::parse(frame).status, Status::Complete);
 }

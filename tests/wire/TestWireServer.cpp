@@ -66,7 +66,7 @@ QByteArray helloFrame(const QUuid& guid)
 {
     WireMessage hello;
     hello.type = WireMessage::Type::Hello;
-    hello.text = guid.toString(QUuid::WithBraces);
+    hello.guid = guid.toString(QUuid::WithBraces);
     QByteArray frame;
     QString error;
     WireCodec::encodeMessage(hello, &frame, &error);
