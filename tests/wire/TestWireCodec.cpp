@@ -55,7 +55,17 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+WireMessage messageOf(Type type, qint32 id = 0)
+{
+    WireMessage m;
+    m.type = type;
+    m.id = id;
+    return m;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(WireMessage)
 
 class TestWireCodec : public QObject {
     Q_OBJECT
@@ -63,6 +73,8 @@ private slots:
     void valuesKeepTheirType_data();
     void valuesKeepTheirType();
     void everyMessageTypeRoundTrips();
+    void messagesKeepTheirBytes_data();
+    void messagesKeepTheirBytes();
     void splitFramesWaitForTheRest();
     void badFrames_data();
     void badFrames();
@@ -163,6 +175,58 @@ void TestWireCodec::everyMessageTypeRoundTrips()
         QCOMPARE(p.message.streamSize, sent.streamSize);
         QCOMPARE(p.message.rows, sent.rows);
     }
+}
+
+// The other side reads these bytes: key names, key order and integer forms never change.
+void TestWireCodec::messagesKeepTheirBytes_data()
+{
+    QTest::addColumn<WireMessage>("message");
+    QTest::addColumn<QByteArray>("payload"); // after the frame header
+    WireMessage m = messageOf(Type::Hello);
+    m.guid = QStringLiteral("{G}");
+    QTest::newRow("hello") << m << QByteArray::fromHex("a2 6474797065 6568656c6c6f 6467756964 637b477d");
+    QTest::newRow("welcome") << messageOf(Type::Welcome)
+                             << QByteArray::fromHex("a1 6474797065 6777656c636f6d65");
+    m = messageOf(Type::Refused);
+    m.message = QStringLiteral("a");
+    QTest::newRow("refused") << m
+                             << QByteArray::fromHex("a2 6474797065 6772656675736564 676d657373616765 6161");
+    m = messageOf(Type::Call, 1);
+    m.operation = QStringLiteral("X");
+    QTest::newRow("call") << m
+                          << QByteArray::fromHex(
+                                 "a4 6474797065 6463616c6c 626964 01 626f70 6158 6461726773 80");
+    m = messageOf(Type::Result, 2);
+    m.args = { true };
+    QTest::newRow("result")
+        << m
+        << QByteArray::fromHex("a4 6474797065 66726573756c74 626964 02 66726573756c74 f6 6461726773 81f5");
+    m = messageOf(Type::Error, 3);
+    m.message = QStringLiteral("a");
+    QTest::newRow("error") << m
+                           << QByteArray::fromHex(
+                                  "a3 6474797065 656572726f72 626964 03 676d657373616765 6161");
+    m = messageOf(Type::Rows, 4);
+    m.rows = { { 1 } };
+    QTest::newRow("rows") << m << QByteArray::fromHex("a3 6474797065 64726f7773 626964 04 64726f7773 818101");
+    m = messageOf(Type::Table, 14);
+    m.fields = { QStringLiteral("A") };
+    m.rowsSent = 2;
+    QTest::newRow("table")
+        << m
+        << QByteArray::fromHex(
+               "a4 6474797065 657461626c65 626964 0e 666669656c6473 816141 65636f756e74 c602");
+    m = messageOf(Type::Stream, 15);
+    m.streamSize = 5;
+    QTest::newRow("stream") << m
+                            << QByteArray::fromHex("a3 6474797065 6673747265616d 626964 0f 6473697a65 c605");
+}
+
+void TestWireCodec::messagesKeepTheirBytes()
+{
+    QFETCH(WireMessage, message);
+    QFETCH(QByteArray, payload);
+    QCOMPARE(encoded(message).sliced(WireCodec::HeaderSize + 1).toHex(' '), payload.toHex(' '));
 }
 
 // Every cut through two frames: nothing is taken until a whole frame is there, then exactly it.
