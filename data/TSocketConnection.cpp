@@ -39,9 +39,7 @@ void TSocketConnection::Open()
         throw Exception(QStringLiteral("后台服务器类标识“%1”无效").arg(FServerGUID));
 
     auto client = std::make_unique<WireClient>();
-    const QString error = client->connectToServer(target, quint16(FPort), guid, FConnectTimeoutMs);
-    if (!error.isEmpty())
-        throw Exception(error);
+    client->connectToServer(target, quint16(FPort), guid, FConnectTimeoutMs);
     FAppServer = std::make_unique<TAppServer>(*client);
     FClient = std::move(client);
 

@@ -79,7 +79,12 @@ public:
     }
 
     // One frame, one write: a frame split over two writes stalls on Nagle's algorithm.
-    bool send(const QByteArray& frame) { return socket->write(frame) == frame.size() && socket->flush(); }
+    void send(const QByteArray& frame)
+    {
+        if (socket->write(frame) != frame.size() || !socket->flush())
+            failConnection(
+                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(peer, SocketFailure(*socket)));
+    }
 
     qint32 sendCall(const QString& operation, const QVariantList& args)
     {
@@ -97,9 +102,7 @@ public:
             qWarning("WireClient: %s not sent: %s", qUtf8Printable(operation), qUtf8Printable(error));
             throw WireError(WireError::Cause::Server, QStringLiteral("%1：参数无法发送").arg(operation));
         }
-        if (!send(frame))
-            failConnection(
-                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(peer, SocketFailure(*socket)));
+        send(frame);
         return call.id;
     }
 
@@ -181,7 +184,7 @@ WireClient::WireClient()
 
 WireClient::~WireClient() = default;
 
-QString WireClient::connectToServer(const QString& host, quint16 port, const QUuid& serverGuid, int timeoutMs)
+void WireClient::connectToServer(const QString& host, quint16 port, const QUuid& serverGuid, int timeoutMs)
 {
     d->close();
     d->peer = QStringLiteral("%1:%2").arg(host).arg(port);
@@ -192,8 +195,7 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
         const QString why = d->socket->error() == QAbstractSocket::SocketTimeoutError
             ? QStringLiteral("在 %1 秒内未能连接").arg(timeoutMs / 1000.0)
             : SocketFailure(*d->socket);
-        d->close();
-        return QStringLiteral("无法连接到后台服务器 %1：%2").arg(d->peer, why);
+        d->failConnection(QStringLiteral("无法连接到后台服务器 %1：%2").arg(d->peer, why));
     }
     d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
@@ -203,21 +205,14 @@ QString WireClient::connectToServer(const QString& host, quint16 port, const QUu
     QByteArray frame;
     QString error;
     WireCodec::encodeMessage(hello, &frame, &error);
-    try {
-        if (!d->send(frame))
-            d->failConnection(
-                QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(d->peer, SocketFailure(*d->socket)));
-        WireCodec::Parsed answer = d->receive(int(std::max<qint64>(1, deadline.remainingTime())));
-        if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Welcome)
-            return {};
-        if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Refused) {
-            d->close();
-            return QStringLiteral("后台服务器 %1 拒绝了连接：%2").arg(d->peer, answer.message.message);
-        }
-        d->failConnection(QStringLiteral("后台服务器 %1 的应答无法识别").arg(d->peer));
-    } catch (const WireError& e) {
-        return e.message();
-    }
+    d->send(frame);
+    const WireCodec::Parsed answer = d->receive(int(std::max<qint64>(1, deadline.remainingTime())));
+    if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Welcome)
+        return;
+    if (answer.kind == WireCodec::FrameKind::Message && answer.message.type == Type::Refused)
+        d->failConnection(
+            QStringLiteral("后台服务器 %1 拒绝了连接：%2").arg(d->peer, answer.message.message));
+    d->failConnection(QStringLiteral("后台服务器 %1 的应答无法识别").arg(d->peer));
 }
 
 bool WireClient::isConnected() const

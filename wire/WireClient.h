@@ -26,8 +26,9 @@ struct WireTable {
     QList<QVariantList> rows; // each row holds fields.size() values
 };
 
-// How a backup download ended. errorText is the server's refusal (unknown backup name...);
-// when it is empty, announcedSize bytes have been written to the device.
+// How a backup download ended. errorText is the operation's own answer that it has no such
+// backup (a result, as BackupDatabase's code is, not a failure); when it is empty, announcedSize
+// bytes have been written to the device.
 struct WireDownload {
     QString errorText;
     qint64 announcedSize = -1;
@@ -41,10 +42,12 @@ struct WireDownload {
 // QString, QByteArray, QVariantList (also nested, e.g. the 7-item packed parameter lists).
 //
 // Timeouts: a call fails when the server stays silent for timeoutMs (row packets and download
-// chunks each restart the clock, so long transfers that keep flowing never time out). A failed
-// transport (timeout, closed connection, garbled reply) throws WireError with Cause::Connection
-// and leaves the client disconnected; a server error throws Cause::Server and the connection
-// stays usable.
+// chunks each restart the clock, so long transfers that keep flowing never time out).
+//
+// Every failure throws, with the operator's text as the message: a failed transport (refused
+// opening, timeout, closed connection, garbled reply) throws WireError with Cause::Connection and
+// leaves the client disconnected; a server error throws Cause::Server and the connection stays
+// usable. Only a download's local device failing throws a plain Exception.
 class WireClient {
 public:
     static constexpr int DefaultConnectTimeoutMs = 5000;
@@ -55,9 +58,9 @@ public:
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    // Connects and opens a session with the server class serverGuid. Returns an empty string on
-    // success, otherwise why not (unreachable, timed out, or the server's refusal message).
-    QString connectToServer(
+    // Connects and opens a session with the server class serverGuid; when it cannot, throws
+    // WireError (Cause::Connection) saying why (unreachable, timed out, the server's refusal).
+    void connectToServer(
         const QString& host, quint16 port, const QUuid& serverGuid, int timeoutMs = DefaultConnectTimeoutMs);
     bool isConnected() const;
     void disconnectFromServer();

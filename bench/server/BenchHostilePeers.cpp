@@ -93,10 +93,7 @@ void run(int peers, int seconds)
     if (!server.start({}, &error))
         throw Exception(error);
     WireClient good;
-    if (const QString refused
-        = good.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-        !refused.isEmpty())
-        throw Exception(refused);
+    good.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
     good.call(u"ChangeDb"_s, { u"ZT001"_s });
     qint64 quiet = 0;
     for (int i = 0; i < 20; ++i)

@@ -31,9 +31,7 @@ struct Move {
 
 void logOn(WireClient& client, const BksvrProcess& server)
 {
-    const QString error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-    if (!error.isEmpty())
-        throw Exception(error);
+    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
     QVariantList args { u"BENCH"_s, u"127.0.0.1"_s, QString() };
     client.callByRef(u"ConnectDb"_s, args);
     client.call(u"ChangeDb"_s, { u"ZT001"_s });

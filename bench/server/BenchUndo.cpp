@@ -81,9 +81,7 @@ int main(int argc, char* argv[])
             throw Exception(error);
         const QList<Cut> cut = leaves(server, records);
         WireClient client;
-        error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-        if (!error.isEmpty())
-            throw Exception(error);
+        client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
         QVariantList logOn { u"BENCH"_s, u"127.0.0.1"_s, QString() };
         client.callByRef(u"ConnectDb"_s, logOn);
         client.call(u"ChangeDb"_s, { u"ZT001"_s });

@@ -54,9 +54,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     WireClient client;
-    error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-    if (!error.isEmpty()) {
-        print(error);
+    try {
+        client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
+    } catch (const WireError& e) {
+        print(e.message());
         return 1;
     }
     client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });

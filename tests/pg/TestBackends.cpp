@@ -40,15 +40,12 @@ int move(WireClient& client, const QString& table, const QString& id, const QStr
     return client.call(u"ExecSP"_s, { u"P_BaseInfo_MoveNode;1"_s, packed, QVariant() }).result.toInt();
 }
 
-QString logOn(WireClient& client, const BksvrProcess& server)
+void logOn(WireClient& client, const BksvrProcess& server)
 {
-    const QString refused = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-    if (!refused.isEmpty())
-        return refused;
+    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
     QVariantList args { u"PG-TEST"_s, u"127.0.0.1"_s, QString() };
     client.callByRef(u"ConnectDb"_s, args);
     client.call(u"ChangeDb"_s, { u"ZT001"_s });
-    return {};
 }
 
 QString psql(const QString& conninfo, const QString& sql)
@@ -112,7 +109,7 @@ void TestBackends::contract()
     QVERIFY2(server.start(backend + QStringList { u"--query-seconds"_s, u"1"_s }, &error, Goods),
         qPrintable(error));
     WireClient client;
-    QCOMPARE(logOn(client, server), QString());
+    logOn(client, server);
 
     struct Move {
         const char* what;
@@ -211,9 +208,7 @@ void TestBackends::concurrentServersLoseNoMove()
             const Shuttle s = shuttles[i];
             try {
                 WireClient client;
-                const QString refused = logOn(client, i % 2 ? second : first);
-                if (!refused.isEmpty())
-                    throw WireError(WireError::Cause::Connection, refused);
+                logOn(client, i % 2 ? second : first);
                 bool atA = true;
                 for (int n = 0; n < 60; ++n) {
                     const int code = atA ? move(client, u"Goods"_s, s.id, s.a, s.b, s.levelB)

@@ -72,14 +72,14 @@ QStringList filesUnder(const QString& dir)
 void shuttleUntilCut(const BksvrProcess& server, const QList<Shuttle>& shuttles,
     std::atomic<int>& acknowledged, QString* failure)
 {
+    WireClient client;
     try {
-        WireClient client;
-        const QString refused
-            = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-        if (!refused.isEmpty()) {
-            *failure = refused;
-            return;
-        }
+        client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
+    } catch (const WireError& e) {
+        *failure = e.message();
+        return;
+    }
+    try {
         QVariantList logOn { u"STOP-TEST"_s, u"127.0.0.1"_s, QString() };
         client.callByRef(u"ConnectDb"_s, logOn);
         client.call(u"ChangeDb"_s, { u"ZT001"_s });

@@ -1,4 +1,5 @@
 #include "tests/support/BksvrProcess.h"
+#include "tests/wire/ConnectFailure.h"
 #include "tests/wire/RawCalls.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
@@ -139,15 +140,14 @@ void TestWireServer::initTestCase()
 
 void TestWireServer::logOn(WireClient& client, const QString& db)
 {
-    const QString error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
     QCOMPARE(client.call(QStringLiteral("ChangeDb"), { db }).result, QVariant(true));
 }
 
 void TestWireServer::logOnAndListAccountSets()
 {
     WireClient client;
-    QCOMPARE(client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid()), QString());
+    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
     QVERIFY(client.isConnected());
 
     QVariantList keep = { 0 };
@@ -374,7 +374,7 @@ void TestWireServer::otherServerClassIsRefused()
 {
     QFETCH(QUuid, guid);
     WireClient client;
-    const QString error = client.connectToServer(server.host(), server.port(), guid);
+    const QString error = connectFailure(client, server.host(), server.port(), guid);
     QVERIFY2(error.contains(u"不提供所请求的服务器类"), qPrintable(error));
     // The refusal does not tell a stranger which class would be served.
     QVERIFY2(!error.contains(ServerGuids::defaultGuid().toString(QUuid::WithoutBraces), Qt::CaseInsensitive),
@@ -391,9 +391,9 @@ void TestWireServer::multiServerAnswersItsPortsClass()
     QVERIFY2(multi.start({ QStringLiteral("--multi") }, &error), qPrintable(error));
     const QUuid expected = ServerGuids::ofPort(multi.port());
     WireClient client;
-    QCOMPARE(client.connectToServer(multi.host(), multi.port(), expected), QString());
+    client.connectToServer(multi.host(), multi.port(), expected);
     WireClient other;
-    QVERIFY(!other.connectToServer(multi.host(), multi.port(), ServerGuids::ofPort(291)).isEmpty());
+    QVERIFY(!connectFailure(other, multi.host(), multi.port(), ServerGuids::ofPort(291)).isEmpty());
 }
 
 // An address --allow does not list is refused at the door; a listed one logs on.
@@ -405,7 +405,7 @@ void TestWireServer::addressNotAllowed()
         qPrintable(error));
     WireClient client;
     const QString refusal
-        = client.connectToServer(guarded.host(), guarded.port(), ServerGuids::defaultGuid());
+        = connectFailure(client, guarded.host(), guarded.port(), ServerGuids::defaultGuid());
     QVERIFY2(refusal.contains(u"客户端地址 127.0.0.1 不在本服务器允许的范围内"), qPrintable(refusal));
     QVERIFY(!client.isConnected());
 
@@ -413,7 +413,7 @@ void TestWireServer::addressNotAllowed()
     QVERIFY2(
         open.start({ QStringLiteral("--allow"), QStringLiteral("127.0.0.1") }, &error), qPrintable(error));
     WireClient local;
-    QCOMPARE(local.connectToServer(open.host(), open.port(), ServerGuids::defaultGuid()), QString());
+    local.connectToServer(open.host(), open.port(), ServerGuids::defaultGuid());
     QCOMPARE(
         local.call(QStringLiteral("ConnectDb"), { QString(), QString(), QString() }).result, QVariant(true));
 }
@@ -493,7 +493,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
     QVERIFY2(started, qPrintable(error));
 
     WireClient early;
-    QCOMPARE(early.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid()), QString());
+    early.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid());
     QCOMPARE(early.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") }).result, QVariant(true));
 
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
@@ -503,7 +503,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
         QVERIFY(crowd.back()->waitForConnected(5000));
     }
     WireClient late;
-    QVERIFY(late.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid())
+    QVERIFY(connectFailure(late, crowded.host(), crowded.port(), ServerGuids::defaultGuid())
                 .contains(u"连接已满"));
     QVERIFY(crowded.isRunning());
     early.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT count(*) FROM Goods") });
@@ -515,7 +515,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
     QString refused;
     do {
         WireClient fresh;
-        refused = fresh.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid());
+        refused = connectFailure(fresh, crowded.host(), crowded.port(), ServerGuids::defaultGuid());
     } while (!refused.isEmpty() && clock.elapsed() < 5000 && (QTest::qWait(50), true));
     QCOMPARE(refused, QString());
     QVERIFY(crowded.isRunning());
@@ -528,7 +528,7 @@ void TestWireServer::largeResultSetArrivesInPackets()
     QString error;
     QVERIFY2(big.start({}, &error, 100000), qPrintable(error));
     WireClient client;
-    QCOMPARE(client.connectToServer(big.host(), big.port(), ServerGuids::defaultGuid()), QString());
+    client.connectToServer(big.host(), big.port(), ServerGuids::defaultGuid());
     client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });
     client.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT * FROM Goods ORDER BY TypeId") });
     QElapsedTimer clock;
@@ -565,8 +565,8 @@ void TestWireServer::silentServerTimesOut()
     WireClient client;
     QElapsedTimer clock;
     clock.start();
-    const QString error = client.connectToServer(
-        QStringLiteral("127.0.0.1"), silent.serverPort(), ServerGuids::defaultGuid(), 500);
+    const QString error = connectFailure(
+        client, QStringLiteral("127.0.0.1"), silent.serverPort(), ServerGuids::defaultGuid(), 500);
     QVERIFY(!error.isEmpty());
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!client.isConnected());
@@ -575,7 +575,7 @@ void TestWireServer::silentServerTimesOut()
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 unused = closed.serverPort();
     closed.close();
-    QVERIFY(!client.connectToServer(QStringLiteral("127.0.0.1"), unused, ServerGuids::defaultGuid(), 2000)
+    QVERIFY(!connectFailure(client, QStringLiteral("127.0.0.1"), unused, ServerGuids::defaultGuid(), 2000)
                  .isEmpty());
 }
 
@@ -585,7 +585,7 @@ void TestWireServer::callTimeoutDisconnects()
     QString error;
     QVERIFY2(slow.start({}, &error), qPrintable(error));
     WireClient client;
-    QCOMPARE(client.connectToServer(slow.host(), slow.port(), ServerGuids::defaultGuid()), QString());
+    client.connectToServer(slow.host(), slow.port(), ServerGuids::defaultGuid());
     client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });
     client.call(QStringLiteral("SetQuerySQL"), { SlowQuery });
     QElapsedTimer clock;
@@ -607,7 +607,7 @@ void TestWireServer::serverKilledMidCallFailsAtOnce()
     QString error;
     QVERIFY2(doomed.start({}, &error), qPrintable(error));
     WireClient client;
-    QCOMPARE(client.connectToServer(doomed.host(), doomed.port(), ServerGuids::defaultGuid()), QString());
+    client.connectToServer(doomed.host(), doomed.port(), ServerGuids::defaultGuid());
     client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT001") });
     client.call(QStringLiteral("SetQuerySQL"), { SlowQuery });
     QElapsedTimer clock;
@@ -677,7 +677,7 @@ void TestWireServer::clientTextsAreChinese()
     }
     WireClient client;
     const QString error
-        = client.connectToServer(QStringLiteral("127.0.0.1"), port, ServerGuids::defaultGuid(), 5000);
+        = connectFailure(client, QStringLiteral("127.0.0.1"), port, ServerGuids::defaultGuid(), 5000);
     server.join();
     QVERIFY2(QRegularExpression(pattern).match(error).hasMatch(), qPrintable(error));
 }
