@@ -32,6 +32,12 @@ public:
     QStringList popupText;
 };
 
+// A pattern matching the text and nothing else.
+QString Exactly(const QString& text)
+{
+    return QRegularExpression::anchoredPattern(QRegularExpression::escape(text));
+}
+
 QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -53,7 +59,8 @@ private slots:
     void fakeServer();
 
 private:
-    void expectOneError(const RecordingPresenter& boxes, const QString& text, bool popupUp);
+    void expectOneError(const RecordingPresenter& boxes, const QString& pattern, bool popupUp,
+        QRegularExpressionMatch* match = nullptr);
 
     std::unique_ptr<DataTestEnv> env;
     BksvrProcess server;
@@ -77,10 +84,17 @@ void TestDataBackup::init()
     local = std::make_unique<QTemporaryDir>();
 }
 
-void TestDataBackup::expectOneError(const RecordingPresenter& boxes, const QString& text, bool popupUp)
+// The one box shown: an error whose text matches pattern (a regular expression).
+void TestDataBackup::expectOneError(
+    const RecordingPresenter& boxes, const QString& pattern, bool popupUp, QRegularExpressionMatch* match)
 {
     QCOMPARE(boxes.shown.size(), 1);
-    QCOMPARE(boxes.shown[0].text, text);
+    const QRegularExpressionMatch m
+        = QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+              .match(boxes.shown[0].text);
+    QVERIFY2(m.hasMatch(), qPrintable(boxes.shown[0].text));
+    if (match)
+        *match = m;
     QCOMPARE(boxes.shown[0].caption, DataTestEnv::ApplicationTitle);
     QCOMPARE(boxes.shown[0].icon, MessageIcon::Error);
     // A failure the server reports is shown over the popup; an exception hides it first.
@@ -130,8 +144,8 @@ void TestDataBackup::sameNameOnTheServer()
     RecordingPresenter boxes;
     QVERIFY(!dm->BackupAccountSet(local->path()));
     expectOneError(boxes,
-        QStringLiteral(
-            "服务器上存在同名的备份文件！\r\n请更换备份文件名称或者在数据恢复功能中删除该备份文件！"),
+        Exactly(QStringLiteral(
+            "服务器上存在同名的备份文件！\r\n请更换备份文件名称或者在数据恢复功能中删除该备份文件！")),
         true);
     QVERIFY(FilesIn(local->path()).isEmpty());
 }
@@ -150,15 +164,12 @@ void TestDataBackup::backupDeviceHint()
     const bool ok = dm->BackupAccountSet(folder);
     QVERIFY(QFile::remove(serverBackup) && QDir().mkpath(serverBackup));
     QVERIFY(!ok);
-    QCOMPARE(boxes.shown.size(), 1);
-    const QRegularExpressionMatch m = QRegularExpression(
+    QRegularExpressionMatch m;
+    expectOneError(boxes,
         QStringLiteral("^备份到“ZT001-\\d{8}-\\d{6}”失败：请先在“127\\.0\\.0\\.1”创建目录“")
             + QRegularExpression::escape(folder) + QStringLiteral("”\r\n\r\n（服务器返回的原始错误：(.+)）$"),
-        QRegularExpression::DotMatchesEverythingOption)
-                                          .match(boxes.shown[0].text);
-    QVERIFY2(m.hasMatch(), qPrintable(boxes.shown[0].text));
+        false, &m);
     QVERIFY(m.captured(1).contains(QStringLiteral("无法打开备份设备")));
-    expectOneError(boxes, boxes.shown[0].text, false);
     QVERIFY(FilesIn(folder).isEmpty());
 }
 
@@ -171,13 +182,10 @@ void TestDataBackup::namedInstanceGetsNoFolder()
     RecordingPresenter boxes;
     QVERIFY(!dm->BackupAccountSet(folder));
     QVERIFY(!QFileInfo::exists(folder));
-    QCOMPARE(boxes.shown.size(), 1);
-    const QRegularExpressionMatch m
-        = QRegularExpression(QStringLiteral("^备份到“") + QRegularExpression::escape(folder)
-            + QStringLiteral("/ZT001-\\d{8}-\\d{6}\\.ZIP”失败：无法创建文件“"))
-              .match(boxes.shown[0].text);
-    QVERIFY2(m.hasMatch(), qPrintable(boxes.shown[0].text));
-    expectOneError(boxes, boxes.shown[0].text, false);
+    expectOneError(boxes,
+        QStringLiteral("^备份到“") + QRegularExpression::escape(folder)
+            + QStringLiteral("/ZT001-\\d{8}-\\d{6}\\.ZIP”失败：无法创建文件“"),
+        false);
 }
 
 void TestDataBackup::fakeServer_data()
@@ -187,12 +195,10 @@ void TestDataBackup::fakeServer_data()
     QTest::addColumn<QString>("message"); // a regular expression
     QTest::addColumn<bool>("popupUp");
     QTest::newRow("other code") << 5 << QString()
-                                << QRegularExpression::escape(
-                                       QStringLiteral("备份账套时发生未知错误！\r\n请与开发商联系解决！"))
+                                << Exactly(QStringLiteral("备份账套时发生未知错误！\r\n请与开发商联系解决！"))
                                 << true;
     QTest::newRow("download refused")
-        << 0 << QStringLiteral("refused") << QRegularExpression::escape(QStringLiteral("备份文件“X”不存在"))
-        << true;
+        << 0 << QStringLiteral("refused") << Exactly(QStringLiteral("备份文件“X”不存在")) << true;
     QTest::newRow("cut off half way")
         << 0 << QStringLiteral("cut")
         << QStringLiteral("^备份到“.*/ZT001-\\d{8}-\\d{6}\\.ZIP”失败：.*连接已断开.*$") << false;
@@ -231,12 +237,7 @@ void TestDataBackup::fakeServer()
     const QString folder = local->filePath(QStringLiteral("made"));
     RecordingPresenter boxes;
     QVERIFY(!fakeDm->BackupAccountSet(folder));
-    QCOMPARE(boxes.shown.size(), 1);
-    QVERIFY2(QRegularExpression(message, QRegularExpression::DotMatchesEverythingOption)
-                 .match(boxes.shown[0].text)
-                 .hasMatch(),
-        qPrintable(boxes.shown[0].text));
-    expectOneError(boxes, boxes.shown[0].text, popupUp);
+    expectOneError(boxes, message, popupUp);
     QVERIFY(QFileInfo(folder).isDir()); // local server: the folder was made
     QCOMPARE(FilesIn(folder), QStringList()); // no backup, no partial file under any name
 }

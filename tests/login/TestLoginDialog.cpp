@@ -426,7 +426,11 @@ void TestLoginDialog::unreadableListIsShown()
     QCOMPARE(F.messages().shown.size(), 1);
     QCOMPARE(F.messages().shown.first().caption, ApplicationTitle());
     QCOMPARE(F.messages().shown.first().icon, MessageIcon::Error);
-    QVERIFY(!F.messages().shown.first().text.isEmpty());
+    // The server's own words about the catalogue it cannot open, not just any box.
+    const QString text = F.messages().shown.first().text;
+    QVERIFY2(
+        text.startsWith(QStringLiteral("无法打开数据库“")) && text.contains(QStringLiteral("/master.db”")),
+        qPrintable(text));
     QCOMPARE(d.height(), 92);
     QVERIFY(d.btnConn->isEnabled());
     QVERIFY(F.dm().cnNet->Connected());

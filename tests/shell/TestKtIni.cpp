@@ -183,8 +183,8 @@ void TestKtIni::failedWriteSaysWhichValue()
 void TestKtIni::processStoreLivesInTheUsersConfigFolder()
 {
     const QString expected = FConfigHome.filePath(QStringLiteral("Tallow/TallowPlatform.ini"));
-    QCOMPARE(KtIni(), KtIni());
-    QCOMPARE(KtIni()->Location(), expected);
+    TktIni* const process = KtIni();
+    QCOMPARE(process->Location(), expected);
     KtIni()->WriteString(NS::Section, NS::ServerName, QStringLiteral("srv03"));
     QVERIFY(QFile::exists(expected));
 
@@ -193,6 +193,7 @@ void TestKtIni::processStoreLivesInTheUsersConfigFolder()
     QCOMPARE(KtIni(), mine.get());
     QCOMPARE(KtIni()->ReadString(NS::Section, NS::ServerName, NS::DefaultServerName), NS::DefaultServerName);
     SetKtIni(nullptr);
+    QCOMPARE(KtIni(), process); // the process's own store again, not a new one
     QCOMPARE(KtIni()->ReadString(NS::Section, NS::ServerName, QString()), QStringLiteral("srv03"));
 }
 

@@ -97,7 +97,16 @@ public:
     }
 };
 
+// How a connection that sent bad input ends.
+enum class Ending {
+    ClientLeaves, // with a half frame behind
+    ServerCloses, // after a refusal (which a reset may eat)
+    ErrorReply, // a well-framed message of the wrong shape: the session goes on
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestWireServer : public QObject {
     Q_OBJECT
@@ -224,6 +233,7 @@ void TestWireServer::serverErrorsKeepTheConnection()
     QFETCH(QString, messagePart);
     WireClient client;
     logOn(client, QStringLiteral("ZT001"));
+    const qsizetype failuresLogged = server.log().count(u" failed: ");
     try {
         if (operation == u"SQL") {
             client.call(QStringLiteral("SetQuerySQL"), args);
@@ -239,7 +249,7 @@ void TestWireServer::serverErrorsKeepTheConnection()
     }
     QVERIFY(client.isConnected());
     QCOMPARE(client.call(QStringLiteral("ChangeDb"), { QStringLiteral("ZT002") }).result, QVariant(true));
-    QVERIFY(server.log().contains(u" failed: "));
+    QTRY_VERIFY(server.log().count(u" failed: ") > failuresLogged); // this failure, not an earlier one
 }
 
 void TestWireServer::execSpMovesAndFillsOutputs()
@@ -422,28 +432,30 @@ void TestWireServer::badInputOnOneConnectionSparesAnother_data()
 {
     QTest::addColumn<bool>("helloFirst");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("closeEarly"); // leave a half frame behind
+    QTest::addColumn<Ending>("ending");
     QTest::newRow("text instead of frames")
-        << false << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << false;
-    QTest::newRow("4 GiB length") << false << QByteArray::fromHex("ffffffff01") << false;
+        << false << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << Ending::ServerCloses;
+    QTest::newRow("4 GiB length") << false << QByteArray::fromHex("ffffffff01") << Ending::ServerCloses;
     QTest::newRow("just over the limit, after the opening")
-        << true << QByteArray::fromHex("0040000101") << false;
-    QTest::newRow("half a frame, then gone") << true << QByteArray::fromHex("0000100001a1") << true;
-    QTest::newRow("half a header, then gone") << false << QByteArray::fromHex("0000") << true;
+        << true << QByteArray::fromHex("0040000101") << Ending::ServerCloses;
+    QTest::newRow("half a frame, then gone")
+        << true << QByteArray::fromHex("0000100001a1") << Ending::ClientLeaves;
+    QTest::newRow("half a header, then gone") << false << QByteArray::fromHex("0000") << Ending::ClientLeaves;
     QTest::newRow("a call before the opening")
-        << false << rawFrame(callWithRawArgs(QByteArray::fromHex("80"))) << false;
+        << false << rawFrame(callWithRawArgs(QByteArray::fromHex("80"))) << Ending::ServerCloses;
     QTest::newRow("invalid UTF-8 at the top, after the opening")
-        << true << rawFrame(QByteArray::fromHex("62c328")) << false;
-    QTest::newRow("a chunk from the client") << true << rawFrame("data", 2) << false;
+        << true << rawFrame(QByteArray::fromHex("62c328")) << Ending::ErrorReply;
+    QTest::newRow("a chunk from the client") << true << rawFrame("data", 2) << Ending::ServerCloses;
+    // An error reply to the garbled message, then a refusal for the bad frame after it.
     QTest::newRow("random bytes") << true << QByteArray::fromHex("00000007018d13ff00a1c26500000002aa")
-                                  << false;
+                                  << Ending::ServerCloses;
 }
 
 void TestWireServer::badInputOnOneConnectionSparesAnother()
 {
     QFETCH(bool, helloFirst);
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, closeEarly);
+    QFETCH(Ending, ending);
     WireClient good;
     logOn(good, QStringLiteral("ZT001"));
 
@@ -457,17 +469,26 @@ void TestWireServer::badInputOnOneConnectionSparesAnother()
     }
     bad.write(bytes);
     QVERIFY(bad.waitForBytesWritten(5000));
-    if (closeEarly) {
+    if (ending == Ending::ClientLeaves) {
         bad.abort();
     } else {
-        // The server answers garbage by closing the connection (after a refusal or an error reply).
+        QByteArray answer;
+        WireCodec::Parsed reply;
         QElapsedTimer clock;
         clock.start();
-        while (bad.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 5000)
-            bad.waitForReadyRead(100), bad.readAll();
-        if (bad.state() == QAbstractSocket::ConnectedState) {
-            // A well-framed message of the wrong shape gets an error reply; the connection may stay.
-            QVERIFY(!bytes.isEmpty());
+        while (bad.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 5000
+            && !(ending == Ending::ErrorReply && reply.status == WireCodec::Parsed::Status::Complete)) {
+            bad.waitForReadyRead(100);
+            answer += bad.readAll();
+            reply = WireCodec::parse(answer);
+        }
+        if (ending == Ending::ErrorReply) {
+            QCOMPARE(reply.status, WireCodec::Parsed::Status::Complete);
+            QCOMPARE(reply.message.type, WireMessage::Type::Error);
+            QCOMPARE(reply.message.id, 0);
+            QCOMPARE(bad.state(), QAbstractSocket::ConnectedState);
+        } else {
+            QCOMPARE(bad.state(), QAbstractSocket::UnconnectedState);
         }
     }
 
