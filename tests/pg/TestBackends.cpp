@@ -51,6 +51,15 @@ QString logOn(WireClient& client, const BksvrProcess& server)
     return {};
 }
 
+// `bksvr --check` of what server serves; 0 when it passed.
+int check(const QStringList& backend, const BksvrProcess& server, QString* output)
+{
+    QStringList args = backend + QStringList { u"--check"_s };
+    if (backend.isEmpty())
+        args << server.dataDir();
+    return BksvrProcess::run(args, output);
+}
+
 QString psql(const QString& conninfo, const QString& sql)
 {
     QProcess p;
@@ -88,7 +97,7 @@ QStringList TestBackends::freshDemo(bool pg, QString* conninfo)
     const QString info = cluster.conninfo(u"catalogue%1"_s.arg(++catalogues));
     QString output;
     const int code = BksvrProcess::run(
-        { u"--pg"_s, info, u"--init-demo"_s, u"unused"_s, u"--goods"_s, QString::number(Goods) }, &output);
+        { u"--pg"_s, info, u"--init-demo"_s, u"--goods"_s, QString::number(Goods) }, &output);
     if (code != 0)
         qWarning().noquote() << output;
     if (conninfo)
@@ -180,8 +189,7 @@ void TestBackends::contract()
         QCOMPARE(client.call(u"MoveHistoryVersion"_s).result.toInt(), 1);
 
     QString output;
-    const QStringList check = backend + QStringList { u"--check"_s, server.dataDir() };
-    QVERIFY2(BksvrProcess::run(check, &output) == 0, qPrintable(output));
+    QVERIFY2(check(backend, server, &output) == 0, qPrintable(output));
 }
 
 void TestBackends::concurrentServersLoseNoMove()
@@ -239,8 +247,7 @@ void TestBackends::concurrentServersLoseNoMove()
     perSet.replace(QRegularExpression(u"dbname=\\S+"_s), u"dbname="_s + database);
     QCOMPARE(psql(perSet, u"SELECT count(*) FROM movejournal"_s).toInt(), acknowledged.load());
     QString output;
-    QVERIFY2(BksvrProcess::run(backend + QStringList { u"--check"_s, first.dataDir() }, &output) == 0,
-        qPrintable(output));
+    QVERIFY2(check(backend, first, &output) == 0, qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestBackends)
