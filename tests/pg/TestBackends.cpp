@@ -307,6 +307,12 @@ void TestBackends::concurrentServersLoseNoMove()
 {
     QString conninfo;
     const QStringList backend = freshDemo(true, &conninfo);
+    const QString database = psql(conninfo, u"SELECT databasename FROM accountsets WHERE dbname = 'ZT001'"_s);
+    QString perSet = conninfo;
+    perSet.replace(QRegularExpression(u"dbname=\\S+"_s), u"dbname="_s + database);
+    // As in an account set made before the undo: the sessions opening it install the function.
+    psql(perSet, u"DROP FUNCTION p_baseinfo_undobatch"_s);
+    QCOMPARE(psql(perSet, u"SELECT count(*) FROM pg_proc WHERE proname = 'p_baseinfo_undobatch'"_s), u"0"_s);
     BksvrProcess first, second;
     QString error;
     QVERIFY2(first.start(backend, &error, Goods), qPrintable(error));
@@ -381,9 +387,6 @@ void TestBackends::concurrentServersLoseNoMove()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QVERIFY(acknowledged > 0);
     qInfo("moves acknowledged: %d, pastes undone: %d of 20", acknowledged.load(), undone.load());
-    const QString database = psql(conninfo, u"SELECT databasename FROM accountsets WHERE dbname = 'ZT001'"_s);
-    QString perSet = conninfo;
-    perSet.replace(QRegularExpression(u"dbname=\\S+"_s), u"dbname="_s + database);
     QCOMPARE(psql(perSet, u"SELECT count(*) FROM movejournal"_s).toInt(), acknowledged.load());
     QString output;
     QVERIFY2(check(backend, first, &output) == 0, qPrintable(output));
