@@ -61,9 +61,9 @@ std::unique_ptr<PgAccountSet> PgAccountSet::open(const QString& dbName, const QS
 PgAccountSet::~PgAccountSet() = default;
 
 std::unique_ptr<QueryCursor> PgAccountSet::query(
-    const QString& sql, QString* error, std::chrono::milliseconds limit, QueryDeadline::ClientGone)
+    const QString& sql, QString* error, std::chrono::milliseconds limit, QueryDeadline::ClientGone clientGone)
 {
-    return PgQuery::start(reader, sql, int(limit.count()), error);
+    return PgQuery::start(reader, sql, int(limit.count()), std::move(clientGone), error);
 }
 
 bool PgAccountSet::execProcedure(

@@ -1,6 +1,6 @@
 // The server's contract on both back ends from one table of cases: move codes, queries and their
-// refusals, backups, the move history and its undo; and on PostgreSQL two servers with clients
-// moving and undoing at once in one account set.
+// refusals, backups, the move history and its undo, the query of a client that left; and on
+// PostgreSQL two servers with clients moving and undoing at once in one account set.
 #include "tests/support/BksvrProcess.h"
 #include "tests/support/PgCluster.h"
 #include "wire/ServerGuids.h"
@@ -102,6 +102,8 @@ private slots:
     void contract();
     void history_data() { contract_data(); }
     void history();
+    void queryOfAGoneClientIsStopped_data() { contract_data(); }
+    void queryOfAGoneClientIsStopped();
     void concurrentServersLoseNoMove();
 
 private:
@@ -192,7 +194,12 @@ void TestBackends::contract()
         { u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r"_s });
     QElapsedTimer runaway;
     runaway.start();
-    QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(u"pv_qry_Open"_s));
+    try {
+        client.openProvider(u"pv_qry_Open"_s);
+        QFAIL("a runaway query ran to its end");
+    } catch (const WireError& e) {
+        QCOMPARE(e.message(), u"查询运行时间过长，已被中止"_s); // the same words on both back ends
+    }
     QVERIFY(runaway.elapsed() < 10000);
     client.call(u"SetQuerySQL"_s, { u"SELECT count(*) FROM Goods"_s });
     QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.size(), 1); // the session still works
@@ -301,6 +308,27 @@ void TestBackends::history()
     QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.value(0).value(0).toLongLong(), 13);
     QString output;
     QVERIFY2(check(backend, server, &output) == 0, qPrintable(output));
+}
+
+void TestBackends::queryOfAGoneClientIsStopped()
+{
+    QFETCH(bool, pg);
+    BksvrProcess server;
+    QString error;
+    QVERIFY2(server.start(freshDemo(pg) + QStringList { u"--query-seconds"_s, u"60"_s }, &error, Goods),
+        qPrintable(error));
+    WireClient client;
+    QCOMPARE(logOn(client, server), QString());
+    client.call(u"SetQuerySQL"_s,
+        { u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r"_s });
+    // The call gives up after 300 ms and drops the connection, as the tool does on its timeout.
+    QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(u"pv_qry_Open"_s, 300));
+    QElapsedTimer clock;
+    clock.start();
+    while (!server.log().contains(u"客户端已断开，查询已被中止"_s) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    qInfo("query of a gone client stopped %lld ms after the client left", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(server.log()));
 }
 
 void TestBackends::concurrentServersLoseNoMove()
