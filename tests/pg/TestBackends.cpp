@@ -297,15 +297,22 @@ void TestBackends::history()
         QVariant(Wrenches));
     QCOMPARE(refusal(client, u"UndoMoveBatch"_s, { batch }),
         u"第 %1 批搬移已由第 %2 批撤销，不能再次撤销"_s.arg(batch).arg(undoBatch));
-    QVERIFY(client.call(u"UndoMoveBatch"_s, { undoBatch }).result.toList().value(0).toLongLong() > undoBatch);
+    const qint64 redo = client.call(u"UndoMoveBatch"_s, { undoBatch }).result.toList().value(0).toLongLong();
+    QVERIFY(redo > undoBatch);
     QCOMPARE(hierarchy(client), pasted);
+    // Their class sank a level since: every record is deeper than the batch left it.
+    QCOMPARE(move(other, u"Goods"_s, PowerTools, Tools, HandTools, 3), 0);
+    const QVariantList sunk = client.call(u"PreviewUndoMoveBatch"_s, { redo }).result.toList();
+    QCOMPARE(sunk.mid(0, 3), QVariantList({ 0, 3, 3 }));
+    QCOMPARE(sunk.value(3).toList().value(0).toList().value(2).toString(), u"记录的级数已改变"_s);
+    QCOMPARE(move(other, u"Goods"_s, PowerTools, HandTools, Tools, 2), 0);
 
     QCOMPARE(refusal(client, u"UndoMoveBatch"_s, { 99999 }), u"没有第 99999 批搬移记录"_s);
     QCOMPARE(refusal(client, u"GetMoveBatchRows"_s, { 99999, 0, 10 }), u"没有第 99999 批搬移记录"_s);
     QCOMPARE(refusal(client, u"BeginMoveBatch"_s, { u"MoveJournal"_s, u"x"_s, u"y"_s, 1 }),
         u"“MoveJournal”不是基本信息表"_s);
     client.call(u"SetQuerySQL"_s, { u"SELECT count(*) FROM MoveJournal"_s });
-    QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.value(0).value(0).toLongLong(), 13);
+    QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.value(0).value(0).toLongLong(), 15);
     QString output;
     QVERIFY2(check(backend, server, &output) == 0, qPrintable(output));
 }
