@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/ClientInfo.h"
+#include "server/MoveHistory.h"
 #include "server/ProcParam.h"
 #include "server/QueryCursor.h"
 #include "server/QueryDeadline.h"
@@ -32,4 +33,6 @@ public:
     // BackupDatabase: 0 made, -1 a backup of that name exists, 1 failed with *error (an unwritable
     // backup folder gives a text containing "无法打开备份设备"; an unsafe name is refused).
     virtual int backup(const QString& backupName, QString* error) = 0;
+
+    virtual MoveHistory& history() = 0;
 };

@@ -1,6 +1,7 @@
 #include "server/AccountSetDb.h"
 
 #include "server/BackupWriter.h"
+#include "server/BaseInfoSchema.h"
 #include "server/MoveBatches.h"
 #include "server/MoveNodeCall.h"
 #include "server/MoveNodeProcedure.h"
@@ -33,7 +34,7 @@ std::unique_ptr<AccountSetDb> AccountSetDb::open(
         return nullptr;
     db->mover = std::make_unique<MoveNodeProcedure>(db->writer->handle());
     db->moveBatches = std::make_unique<MoveBatches>(db->writer->handle());
-    db->undoBatch = std::make_unique<UndoBatch>(db->writer->handle(), *db->mover, *db->moveBatches);
+    db->undoer = std::make_unique<UndoBatch>(db->writer->handle(), *db->mover, *db->moveBatches);
     return db;
 }
 
@@ -65,4 +66,33 @@ int AccountSetDb::moveNode(const QString& table, const QString& oldId, const QSt
 int AccountSetDb::backup(const QString& backupName, QString* error)
 {
     return BackupWriter::write(writer->handle(), backupFolder, backupName, QFileInfo(file).fileName(), error);
+}
+
+qint64 AccountSetDb::beginBatch(const ClientInfo& client, const QString& table, const QString& category,
+    const QString& destination, int plannedCount, QString* error)
+{
+    BaseInfoSchema::Table found;
+    if (!BaseInfoSchema::find(writer->handle(), table, &found))
+        return 0;
+    const qint64 id = moveBatches->open(client, found.name, category, destination, plannedCount, 0, error);
+    if (id != 0)
+        currentBatch = id;
+    return id;
+}
+
+bool AccountSetDb::listBatches(const MoveBatches::Filter& filter, QVariantList* rows, QString* error)
+{
+    return moveBatches->list(filter, rows, error);
+}
+
+bool AccountSetDb::batchRows(qint64 batchId, int offset, int limit, QVariantList* rows, QString* error)
+{
+    return moveBatches->rows(batchId, offset, limit, rows, error);
+}
+
+bool AccountSetDb::undoBatch(
+    qint64 batchId, bool apply, const ClientInfo& client, UndoBatch::Report* report, QString* error)
+{
+    return apply ? undoer->undo(batchId, client, report, error)
+                 : undoer->preview(batchId, client, report, error);
 }

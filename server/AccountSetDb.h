@@ -6,14 +6,12 @@
 #include <QString>
 #include <memory>
 
-class MoveBatches;
 class MoveNodeProcedure;
 class SqliteConnection;
-class UndoBatch;
 
 // One session's connection to one SQLite account set. Not shared between threads; a session that
 // switches account sets drops this object and opens another through AccountSetStore.
-class AccountSetDb : public AccountSet {
+class AccountSetDb : public AccountSet, private MoveHistory {
 public:
     // Used by AccountSetStore::openAccountSet; backupDir is where backup() writes.
     static std::unique_ptr<AccountSetDb> open(
@@ -44,12 +42,22 @@ public:
     void setCurrentBatch(qint64 batchId) { currentBatch = batchId; }
     qint64 currentBatchId() const { return currentBatch; }
     MoveBatches& batches() { return *moveBatches; }
-    UndoBatch& undo() { return *undoBatch; }
+    UndoBatch& undo() { return *undoer; }
 
     int backup(const QString& backupName, QString* error) override;
 
+    MoveHistory& history() override { return *this; }
+
 private:
     AccountSetDb() = default;
+
+    qint64 beginBatch(const ClientInfo& client, const QString& table, const QString& category,
+        const QString& destination, int plannedCount, QString* error) override;
+    void endBatch() override { currentBatch = 0; }
+    bool listBatches(const MoveBatches::Filter& filter, QVariantList* rows, QString* error) override;
+    bool batchRows(qint64 batchId, int offset, int limit, QVariantList* rows, QString* error) override;
+    bool undoBatch(qint64 batchId, bool apply, const ClientInfo& client, UndoBatch::Report* report,
+        QString* error) override;
 
     QString name;
     QString file;
@@ -59,6 +67,6 @@ private:
     QueryDeadline queryDeadline;
     std::unique_ptr<MoveNodeProcedure> mover;
     std::unique_ptr<MoveBatches> moveBatches;
-    std::unique_ptr<UndoBatch> undoBatch;
+    std::unique_ptr<UndoBatch> undoer;
     qint64 currentBatch = 0;
 };

@@ -19,8 +19,6 @@ public:
     virtual QList<AccountSetEntry> catalogue(QString* error) const = 0;
     // The account set the catalogue names dbName (letter case ignored). nullptr and *error otherwise.
     virtual std::unique_ptr<AccountSet> openSet(const QString& dbName, QString* error) const = 0;
-    // Whether the account sets answer the move history calls.
-    virtual bool keepsMoveHistory() const = 0;
     // After the last session closed, before the server exits.
     virtual void closeDown() const { }
 

@@ -32,7 +32,6 @@ public:
     {
         return openAccountSet(dbName, error);
     }
-    bool keepsMoveHistory() const override { return true; }
     // The sessions have closed their connections, which checkpoints a WAL only when no other
     // connection is open; one more pass leaves every database file whole, without -wal or -shm.
     void closeDown() const override;

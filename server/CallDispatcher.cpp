@@ -1,6 +1,5 @@
 #include "server/CallDispatcher.h"
 
-#include "server/AccountSetDb.h"
 #include "server/AccountSetSource.h"
 #include "server/BackupWriter.h"
 #include "server/FileStreamReply.h"
@@ -48,10 +47,8 @@ std::unique_ptr<ReplySource> CallDispatcher::dispatch(const WireMessage& call)
         return backupDatabase(call);
     if (op == u"GetBackUpFileServer")
         return getBackupFile(call);
-    if (MoveHistoryCalls::handles(op) && context.store->keepsMoveHistory()) {
-        // Only SQLite account sets keep the history, and those are AccountSetDb.
-        const MoveHistoryCalls::Outcome outcome
-            = MoveHistoryCalls::run(call, static_cast<AccountSetDb*>(db.get()), client);
+    if (MoveHistoryCalls::handles(op)) {
+        const MoveHistoryCalls::Outcome outcome = MoveHistoryCalls::run(call, db.get(), client);
         return outcome.ok ? result(call, outcome.result, call.args) : failure(call, outcome.error);
     }
     return failure(call, QStringLiteral("后台服务器不支持操作“%1”").arg(op.left(100)));

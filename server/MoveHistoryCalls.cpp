@@ -1,9 +1,6 @@
 #include "server/MoveHistoryCalls.h"
 
-#include "server/AccountSetDb.h"
-#include "server/BaseInfoSchema.h"
-#include "server/MoveBatches.h"
-#include "server/UndoBatch.h"
+#include "server/AccountSet.h"
 
 #include <QDate>
 #include <climits>
@@ -84,7 +81,7 @@ bool MoveHistoryCalls::handles(const QString& operation)
 }
 
 MoveHistoryCalls::Outcome MoveHistoryCalls::run(
-    const WireMessage& call, AccountSetDb* db, const ClientInfo& client)
+    const WireMessage& call, AccountSet* db, const ClientInfo& client)
 {
     const QString& op = call.operation;
     if (op == u"MoveHistoryVersion")
@@ -92,6 +89,7 @@ MoveHistoryCalls::Outcome MoveHistoryCalls::run(
     if (!db)
         return refused(QStringLiteral("尚未打开账套，请先选择账套"));
     Args args(call);
+    MoveHistory& history = db->history();
     QString error;
     if (op == u"BeginMoveBatch") {
         QString table, category, destination;
@@ -99,18 +97,14 @@ MoveHistoryCalls::Outcome MoveHistoryCalls::run(
         if (!args.text(0, &table) || !args.text(1, &category) || !args.text(2, &destination)
             || !args.integer(3, 0, 1000000000, &count))
             return refused(args.error);
-        BaseInfoSchema::Table found;
-        if (!BaseInfoSchema::find(db->batches().handle(), table, &found))
-            return refused(QStringLiteral("“%1”不是基本信息表").arg(table));
-        const qint64 id
-            = db->batches().open(client, found.name, category, destination, int(count), 0, &error);
+        const qint64 id = history.beginBatch(client, table, category, destination, int(count), &error);
         if (id == 0)
-            return refused(QStringLiteral("无法登记搬移批次：%1").arg(error));
-        db->setCurrentBatch(id);
+            return refused(error.isEmpty() ? QStringLiteral("“%1”不是基本信息表").arg(table)
+                                           : QStringLiteral("无法登记搬移批次：%1").arg(error));
         return done(id);
     }
     if (op == u"EndMoveBatch") {
-        db->setCurrentBatch(0);
+        history.endBatch();
         return done(true);
     }
     if (op == u"GetMoveBatches") {
@@ -123,7 +117,7 @@ MoveHistoryCalls::Outcome MoveHistoryCalls::run(
         filter.offset = int(offset);
         filter.limit = int(limit);
         QVariantList rows;
-        if (!db->batches().list(filter, &rows, &error))
+        if (!history.listBatches(filter, &rows, &error))
             return refused(QStringLiteral("无法读取搬移记录：%1").arg(error));
         return done(rows);
     }
@@ -135,12 +129,12 @@ MoveHistoryCalls::Outcome MoveHistoryCalls::run(
         if (!args.integer(1, 0, INT_MAX, &offset) || !args.integer(2, 1, MoveBatches::MaxRowPage, &limit))
             return refused(args.error);
         QVariantList rows;
-        if (!db->batches().rows(batch, int(offset), int(limit), &rows, &error))
+        if (!history.batchRows(batch, int(offset), int(limit), &rows, &error))
             return refused(error);
         return done(rows);
     }
     UndoBatch::Report report;
-    const bool ok = op == u"UndoMoveBatch" ? db->undo().undo(batch, client, &report, &error)
-                                           : db->undo().preview(batch, client, &report, &error);
-    return ok ? done(reportValue(report)) : refused(error);
+    return history.undoBatch(batch, op == u"UndoMoveBatch", client, &report, &error)
+        ? done(reportValue(report))
+        : refused(error);
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-class AccountSetDb;
+class AccountSet;
 
 // The operations of the move history, as a session calls them:
 //   MoveHistoryVersion ()                                        → 1 (what a client probes for)
@@ -27,5 +27,5 @@ public:
 
     static bool handles(const QString& operation);
     // db: the session's account set, null in "master".
-    static Outcome run(const WireMessage& call, AccountSetDb* db, const ClientInfo& client);
+    static Outcome run(const WireMessage& call, AccountSet* db, const ClientInfo& client);
 };

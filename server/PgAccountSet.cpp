@@ -4,6 +4,7 @@
 #include "server/MoveNodeCall.h"
 #include "server/MoveNodeProcedure.h"
 #include "server/PgConnection.h"
+#include "server/PgMoveHistory.h"
 #include "server/PgMoveProcedure.h"
 #include "server/ServerLog.h"
 
@@ -47,15 +48,22 @@ std::unique_ptr<PgAccountSet> PgAccountSet::open(const QString& dbName, const QS
     }
     for (int i = 0; i < spellings.rows(); ++i)
         set->reader->spellings.insert(spellings.text(i, 0).toLower(), spellings.text(i, 0));
+    if (!PgMoveProcedure::ensureInstalled(*set->writer, &failure)) {
+        ServerLog::write(
+            QStringLiteral("account set %1: cannot install its functions: %2").arg(dbName, failure));
+        *error = QStringLiteral("无法打开账套“%1”的数据库，详情见后台服务器日志").arg(dbName);
+        return nullptr;
+    }
+    set->moveHistory = std::make_unique<PgMoveHistory>(*set->writer);
     return set;
 }
 
 PgAccountSet::~PgAccountSet() = default;
 
 std::unique_ptr<QueryCursor> PgAccountSet::query(
-    const QString& sql, QString* error, std::chrono::milliseconds limit, QueryDeadline::ClientGone)
+    const QString& sql, QString* error, std::chrono::milliseconds limit, QueryDeadline::ClientGone clientGone)
 {
-    return PgQuery::start(reader, sql, int(limit.count()), error);
+    return PgQuery::start(reader, sql, int(limit.count()), std::move(clientGone), error);
 }
 
 bool PgAccountSet::execProcedure(
@@ -74,11 +82,17 @@ int PgAccountSet::move(const QString& table, const QString& id, const QString& o
     const QString& newParId, int newLevel, const ClientInfo& client, QString* error)
 {
     PgConnection::Result r = writer->query(PgMoveProcedure::callSql(),
-        { table, id, oldParId, newParId, newLevel, client.address, client.computerName, 0 });
+        { table, id, oldParId, newParId, newLevel, client.address, client.computerName,
+            moveHistory->currentBatch() });
     if (r.ok && r.rows() == 1)
         return r.text(0, 0).toInt();
     *error = QStringLiteral("搬移基本信息时数据库出错：%1").arg(r.error);
     return MoveNodeProcedure::Failed;
+}
+
+MoveHistory& PgAccountSet::history()
+{
+    return *moveHistory;
 }
 
 int PgAccountSet::backup(const QString& backupName, QString* error)

@@ -6,9 +6,10 @@
 #include <memory>
 
 class PgConnection;
+class PgMoveHistory;
 
 // One session's connections to one PostgreSQL account set: a writer (moves, backups) as the
-// configured user, a reader as the role that may only read. No move history.
+// configured user, a reader as the role that may only read.
 class PgAccountSet : public AccountSet {
 public:
     // The role every account set grants reading to; the reader connection logs on as it.
@@ -25,6 +26,7 @@ public:
     bool execProcedure(const QString& procName, ProcParams& params, const ClientInfo& client, int* result,
         QString* error) override;
     int backup(const QString& backupName, QString* error) override;
+    MoveHistory& history() override;
 
 private:
     PgAccountSet() = default;
@@ -36,4 +38,5 @@ private:
     QString backupFolder;
     std::unique_ptr<PgConnection> writer;
     std::shared_ptr<PgQuery::Reader> reader;
+    std::unique_ptr<PgMoveHistory> moveHistory;
 };

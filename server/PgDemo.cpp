@@ -95,7 +95,7 @@ bool copyToPg(SqliteConnection& from, PgConnection& to, QString* error)
     return to.copyIn(QStringLiteral("columnspellings"), spelled, error)
         && to.exec(PgMoveProcedure::installSql(), error)
         && to.exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1;"
-                                  " REVOKE ALL ON FUNCTION p_baseinfo_movenode FROM PUBLIC; COMMIT; ANALYZE")
+                                  " COMMIT; ANALYZE")
                        .arg(QLatin1String(PgAccountSet::ReaderRole)),
             error);
 }

@@ -4,7 +4,9 @@
 #include "server/ServerLog.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 // Type OIDs of PostgreSQL's built-in types.
@@ -68,6 +70,19 @@ QString refused(const QString& detail)
 {
     return QStringLiteral("查询语句被拒绝：%1").arg(detail);
 }
+
+// Asks the server to stop the statement running on conn; its result then reports the cancel.
+void cancel(pg_conn* conn)
+{
+    if (PGcancel* request = PQgetCancel(conn)) {
+        char reason[256];
+        PQcancel(request, reason, sizeof reason);
+        PQfreeCancel(request);
+    }
+}
+
+// How often a running statement looks whether its client is still there.
+constexpr int LookMs = 100;
 }
 
 PgQuery::PgQuery(std::shared_ptr<Reader> r)
@@ -75,8 +90,8 @@ PgQuery::PgQuery(std::shared_ptr<Reader> r)
 {
 }
 
-std::unique_ptr<PgQuery> PgQuery::start(
-    std::shared_ptr<Reader> reader, const QString& sql, int timeoutMs, QString* error)
+std::unique_ptr<PgQuery> PgQuery::start(std::shared_ptr<Reader> reader, const QString& sql, int timeoutMs,
+    QueryDeadline::ClientGone clientGone, QString* error)
 {
     if (reader->active)
         reader->active->finish();
@@ -84,6 +99,7 @@ std::unique_ptr<PgQuery> PgQuery::start(
     if (!c.exec(QStringLiteral("BEGIN READ ONLY; SET LOCAL statement_timeout = %1").arg(timeoutMs), error))
         return nullptr;
     std::unique_ptr<PgQuery> q(new PgQuery(reader));
+    q->clientGone = std::move(clientGone);
     reader->active = q.get();
     // The extended protocol takes exactly one statement.
     if (!PQsendQueryParams(c.handle(), sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
@@ -91,12 +107,14 @@ std::unique_ptr<PgQuery> PgQuery::start(
         *error = refused(QString::fromUtf8(PQerrorMessage(c.handle())).trimmed());
         return nullptr;
     }
-    q->pending.reset(PQgetResult(c.handle()), PQclear);
+    q->pending = q->awaitResult();
     const ExecStatusType status = PQresultStatus(q->pending.get());
     if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-        *error = status == PGRES_COMMAND_OK
-            ? refused(QStringLiteral("只能执行查询语句"))
-            : refused(QString::fromUtf8(PQresultErrorMessage(q->pending.get())).trimmed());
+        const QString detail = QString::fromUtf8(PQresultErrorMessage(q->pending.get())).trimmed();
+        const QString stopped = q->stopText(q->pending.get());
+        *error = status == PGRES_COMMAND_OK ? refused(QStringLiteral("只能执行查询语句"))
+            : stopped.isEmpty()             ? refused(detail)
+                                            : stopped;
         return nullptr;
     }
     for (int i = 0; i < PQnfields(q->pending.get()); ++i) {
@@ -119,14 +137,9 @@ void PgQuery::finish()
     done = true;
     pending.reset();
     pg_conn* conn = reader->connection->handle();
-    if (PQisBusy(conn) || PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-        // Stops the server sending the rows nobody will read.
-        if (PGcancel* cancel = PQgetCancel(conn)) {
-            char reason[256];
-            PQcancel(cancel, reason, sizeof reason);
-            PQfreeCancel(cancel);
-        }
-    }
+    // Stops the server sending the rows nobody will read.
+    if (PQisBusy(conn) || PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        cancel(conn);
     while (pg_result* r = PQgetResult(conn))
         PQclear(r);
     QString ignored;
@@ -138,7 +151,7 @@ bool PgQuery::next(QVariantList& row, QString* error)
     if (done)
         return false;
     if (!pending)
-        pending.reset(PQgetResult(reader->connection->handle()), PQclear);
+        pending = awaitResult();
     const std::shared_ptr<pg_result> r = std::move(pending);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status == PGRES_SINGLE_TUPLE) {
@@ -150,10 +163,34 @@ bool PgQuery::next(QVariantList& row, QString* error)
     if (status != PGRES_TUPLES_OK) {
         const QString detail = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
         ServerLog::write(QStringLiteral("query failed: %1").arg(detail));
-        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        *error = state && QByteArray(state) == "57014" ? QStringLiteral("查询超时，已停止")
-                                                       : QStringLiteral("查询执行失败：%1").arg(detail);
+        const QString stopped = stopText(r.get());
+        *error = stopped.isEmpty() ? QStringLiteral("查询执行失败：%1").arg(detail) : stopped;
     }
     finish();
     return false;
+}
+
+std::shared_ptr<pg_result> PgQuery::awaitResult()
+{
+    pg_conn* conn = reader->connection->handle();
+    // Waits in short slices while the statement runs, so a client that left stops it.
+    while (clientGone && PQisBusy(conn)) {
+        pollfd socket { PQsocket(conn), POLLIN, 0 };
+        if ((::poll(&socket, 1, LookMs) < 0 && errno != EINTR) || !PQconsumeInput(conn))
+            break;
+        if (clientGone()) {
+            clientGone = {};
+            clientLeft = true;
+            cancel(conn);
+        }
+    }
+    return { PQgetResult(conn), PQclear };
+}
+
+QString PgQuery::stopText(pg_result* result) const
+{
+    if (clientLeft)
+        return QStringLiteral("客户端已断开，查询已被中止");
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && QByteArray(state) == "57014" ? QStringLiteral("查询运行时间过长，已被中止") : QString();
 }

@@ -12,7 +12,6 @@ public:
     QString backupDir() const override { return backups; }
     QList<AccountSetEntry> catalogue(QString* error) const override;
     std::unique_ptr<AccountSet> openSet(const QString& dbName, QString* error) const override;
-    bool keepsMoveHistory() const override { return false; }
 
 private:
     PgStore(const QString& conninfo, const QString& backupDir);

@@ -46,7 +46,8 @@ QString ServerOptions::usage()
         "       bksvr --init-demo DIR [--goods N]\n"
         "       bksvr --help\n"
         "  --pg CONNINFO      account sets on PostgreSQL: CONNINFO names the catalogue database;\n"
-        "                     DIR then holds only the backup folder\n"
+        "                     --data DIR then holds only the backup folder, --check and\n"
+        "                     --init-demo take no DIR\n"
         "limits while serving (defaults shown):\n"
         "  --max-per-address  sessions at once from one client address\n"
         "  --hello-seconds    time a new connection has to open its session\n"
@@ -69,6 +70,16 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
     }
     QStringList given; // options seen, to check they belong to the mode
     bool haveMode = false;
+    auto takeMode = [&](const QString& name, const QString& dir) {
+        if (haveMode) {
+            *error = QStringLiteral("give only one of --data, --check and --init-demo");
+            return false;
+        }
+        haveMode = true;
+        options->mode = name == u"--data" ? Mode::Serve : name == u"--check" ? Mode::Check : Mode::InitDemo;
+        options->dir = dir;
+        return true;
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
         if (given.contains(name)) {
@@ -80,6 +91,13 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
             options->multi = true;
             continue;
         }
+        // With --pg these two take no folder: the account sets are all on the database server.
+        if ((name == u"--check" || name == u"--init-demo") && arguments.contains(QStringLiteral("--pg"))
+            && (i + 1 >= arguments.size() || arguments[i + 1].startsWith(u"--"))) {
+            if (!takeMode(name, QString()))
+                return false;
+            continue;
+        }
         if (i + 1 >= arguments.size() || !name.startsWith(u"--")) {
             *error = name.startsWith(u"--") ? QStringLiteral("%1 needs a value").arg(name)
                                             : QStringLiteral("unexpected argument \"%1\"").arg(name);
@@ -87,15 +105,8 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
         }
         const QString value = arguments[++i];
         if (name == u"--data" || name == u"--check" || name == u"--init-demo") {
-            if (haveMode) {
-                *error = QStringLiteral("give only one of --data, --check and --init-demo");
+            if (!takeMode(name, value))
                 return false;
-            }
-            haveMode = true;
-            options->mode = name == u"--data" ? Mode::Serve
-                : name == u"--check"          ? Mode::Check
-                                              : Mode::InitDemo;
-            options->dir = value;
         } else if (name == u"--pg") {
             options->pg = value;
         } else if (name == u"--listen") {
@@ -143,6 +154,10 @@ bool ServerOptions::parse(const QStringList& arguments, ServerOptions* options, 
     }
     if (!haveMode) {
         *error = QStringLiteral("give one of --data, --check and --init-demo");
+        return false;
+    }
+    if (!options->pg.isEmpty() && options->mode != Mode::Serve && !options->dir.isEmpty()) {
+        *error = QStringLiteral("with --pg, --check and --init-demo take no DIR");
         return false;
     }
     const QStringList serveOnly = { QStringLiteral("--listen"), QStringLiteral("--port"),

@@ -12,7 +12,8 @@
 //   bksvr --check DIR
 //   bksvr --init-demo DIR [--goods N]
 //   bksvr --help
-// Each of the first three with --pg CONNINFO: the account sets live on PostgreSQL.
+// Each of the first three with --pg CONNINFO: the account sets live on PostgreSQL (--check and
+// --init-demo then without DIR).
 struct ServerOptions {
     enum class Mode { Serve, Check, InitDemo, Help };
 

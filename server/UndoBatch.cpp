@@ -52,6 +52,16 @@ QString UndoBatch::blockedText(int code)
     }
 }
 
+QString UndoBatch::alreadyUndoneText(qint64 batchId, qint64 undoneBy)
+{
+    return QStringLiteral("第 %1 批搬移已由第 %2 批撤销，不能再次撤销").arg(batchId).arg(undoneBy);
+}
+
+QString UndoBatch::destinationText(qint64 undoneBatchId)
+{
+    return QStringLiteral("撤销第 %1 批").arg(undoneBatchId);
+}
+
 bool UndoBatch::run(qint64 batchId, bool apply, const ClientInfo& client, Report* report, QString* error)
 {
     *report = Report();
@@ -65,9 +75,7 @@ bool UndoBatch::run(qint64 batchId, bool apply, const ClientInfo& client, Report
             return Refused;
         }
         if (batch.undoneBy != 0) {
-            refusal = QStringLiteral("第 %1 批搬移已由第 %2 批撤销，不能再次撤销")
-                          .arg(batchId)
-                          .arg(batch.undoneBy);
+            refusal = alreadyUndoneText(batchId, batch.undoneBy);
             return Refused;
         }
         SqliteStatement moves(db,
@@ -88,8 +96,8 @@ bool UndoBatch::run(qint64 batchId, bool apply, const ClientInfo& client, Report
         report->total = int(steps.size());
         qint64 undoBatch = 0;
         if (apply) {
-            undoBatch = batches.open(client, batch.table, batch.category,
-                QStringLiteral("撤销第 %1 批").arg(batchId), report->total, batchId, failure);
+            undoBatch = batches.open(client, batch.table, batch.category, destinationText(batchId),
+                report->total, batchId, failure);
             if (undoBatch == 0)
                 return int(MoveNodeProcedure::Failed);
         }

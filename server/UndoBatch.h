@@ -34,6 +34,9 @@ public:
 
     // Why a move refusal blocks a record's return, for the operator.
     static QString blockedText(int code);
+    static QString alreadyUndoneText(qint64 batchId, qint64 undoneBy);
+    // The destination an undo batch is listed with.
+    static QString destinationText(qint64 undoneBatchId);
 
 private:
     bool run(qint64 batchId, bool apply, const ClientInfo& client, Report* report, QString* error);

@@ -29,6 +29,12 @@ struct Move {
     int level;
 };
 
+// A figure's name; PostgreSQL's are told apart, so scripts/bench-scale keeps both back ends.
+QString figure(const QString& name, PgCluster* cluster)
+{
+    return cluster ? name + u" (PostgreSQL)"_s : name;
+}
+
 void logOn(WireClient& client, const BksvrProcess& server)
 {
     client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
@@ -101,8 +107,7 @@ QStringList backend(PgCluster* cluster, int goods)
     const QString conninfo = cluster->conninfo(u"bench%1"_s.arg(++catalogues));
     QString output;
     if (BksvrProcess::run(
-            { u"--pg"_s, conninfo, u"--init-demo"_s, u"unused"_s, u"--goods"_s, QString::number(goods) },
-            &output, 3600000)
+            { u"--pg"_s, conninfo, u"--init-demo"_s, u"--goods"_s, QString::number(goods) }, &output, 3600000)
         != 0)
         throw Exception(output);
     return { u"--pg"_s, conninfo };
@@ -141,13 +146,15 @@ void benchMoves(int count, int goods, PgCluster* cluster)
     std::printf("  direct on the account set: %8.0f moves/s\n", direct);
     std::printf("  through the wire:          %8.0f moves/s\n", wire);
     std::printf("  wire / direct:             %8.0f %%   (goal >= 85 %%)\n", 100 * wire / direct);
-    StepMeter::Figure(u"server moves/s direct on SQLite"_s, goods, direct, u"/s"_s);
-    StepMeter::Figure(u"server moves/s through the wire"_s, goods, wire, u"/s"_s);
-    StepMeter::Figure(u"wire / direct (goal >= 85 %)"_s, goods, 100 * wire / direct, u"%"_s);
+    StepMeter::Figure(figure(u"server moves/s direct"_s, cluster), goods, direct, u"/s"_s);
+    StepMeter::Figure(figure(u"server moves/s through the wire"_s, cluster), goods, wire, u"/s"_s);
+    StepMeter::Figure(figure(u"wire / direct (goal >= 85 %)"_s, cluster), goods, 100 * wire / direct, u"%"_s);
     db.reset();
     QString report;
-    const int checked
-        = BksvrProcess::run(args + QStringList { u"--check"_s, server.dataDir() }, &report, 3600000);
+    QStringList check = args + QStringList { u"--check"_s };
+    if (!cluster)
+        check << server.dataDir();
+    const int checked = BksvrProcess::run(check, &report, 3600000);
     std::printf("  bksvr --check afterwards:  %s\n", checked == 0 ? "passed" : qPrintable(report));
 }
 
@@ -199,12 +206,13 @@ void benchBackup(int goods, PgCluster* cluster)
         serverBefore / 1024.0, serverPeak / 1024.0, (serverPeak - serverBefore) / 1024.0);
     std::printf("  client resident %6.1f MB before, peak %6.1f MB during: +%.1f MB   (goal <= 64)\n",
         clientBefore / 1024.0, clientPeak / 1024.0, (clientPeak - clientBefore) / 1024.0);
-    StepMeter::Figure(u"account set size"_s, goods, mb, u"MB"_s);
-    StepMeter::Figure(u"backup rate (goal >= 100 MB/s)"_s, goods, mb / backupSeconds, u"MB/s"_s);
+    StepMeter::Figure(figure(u"account set size"_s, cluster), goods, mb, u"MB"_s);
     StepMeter::Figure(
-        u"backup: server memory growth (goal <= 64)"_s, goods, (serverPeak - serverBefore) / 1024.0, u"MB"_s);
-    StepMeter::Figure(
-        u"backup: tool memory growth (goal <= 64)"_s, goods, (clientPeak - clientBefore) / 1024.0, u"MB"_s);
+        figure(u"backup rate (goal >= 100 MB/s)"_s, cluster), goods, mb / backupSeconds, u"MB/s"_s);
+    StepMeter::Figure(figure(u"backup: server memory growth (goal <= 64)"_s, cluster), goods,
+        (serverPeak - serverBefore) / 1024.0, u"MB"_s);
+    StepMeter::Figure(figure(u"backup: tool memory growth (goal <= 64)"_s, cluster), goods,
+        (clientPeak - clientBefore) / 1024.0, u"MB"_s);
 }
 }
 

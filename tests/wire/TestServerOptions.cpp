@@ -33,19 +33,29 @@ void TestServerOptions::accepted_data()
     QTest::addColumn<int>("allowed");
     QTest::addColumn<int>("goods");
     QTest::addColumn<int>("stopTimeout");
-    QTest::newRow("serve with defaults")
-        << argv({ "--data", "/d" }) << int(ServerOptions::Mode::Serve) << 211 << false << 0 << 0 << 30;
-    QTest::newRow("serve on a free port, multi, two allowed, stop at once") << argv(
-        { "--port", "0", "--multi", "--data", "/d", "--allow", "10.0.0.1, 127.0.0.1", "--stop-timeout", "0" })
-                                                                            << int(ServerOptions::Mode::Serve)
-                                                                            << 0 << true << 2 << 0 << 0;
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("serve with defaults") << argv({ "--data", "/d" }) << int(ServerOptions::Mode::Serve) << 211
+                                         << false << 0 << 0 << 30 << "/d";
+    QTest::newRow("serve on a free port, multi, two allowed, stop at once")
+        << argv({ "--port", "0", "--multi", "--data", "/d", "--allow", "10.0.0.1, 127.0.0.1",
+               "--stop-timeout", "0" })
+        << int(ServerOptions::Mode::Serve) << 0 << true << 2 << 0 << 0 << "/d";
     QTest::newRow("check") << argv({ "--check", "/d" }) << int(ServerOptions::Mode::Check) << 211 << false
-                           << 0 << 0 << 30;
+                           << 0 << 0 << 30 << "/d";
     QTest::newRow("help") << argv({ "--help" }) << int(ServerOptions::Mode::Help) << 211 << false << 0 << 0
-                          << 30;
+                          << 30 << "";
     QTest::newRow("demo of 100,000 goods")
         << argv({ "--init-demo", "/d", "--goods", "100000" }) << int(ServerOptions::Mode::InitDemo) << 211
-        << false << 0 << 100000 << 30;
+        << false << 0 << 100000 << 30 << "/d";
+    QTest::newRow("check on PostgreSQL, no folder")
+        << argv({ "--pg", "dbname=n", "--check" }) << int(ServerOptions::Mode::Check) << 211 << false << 0
+        << 0 << 30 << "";
+    QTest::newRow("demo on PostgreSQL, no folder")
+        << argv({ "--init-demo", "--pg", "dbname=n", "--goods", "5" }) << int(ServerOptions::Mode::InitDemo)
+        << 211 << false << 0 << 5 << 30 << "";
+    QTest::newRow("serve from PostgreSQL, backups in a folder")
+        << argv({ "--pg", "dbname=n", "--data", "/d" }) << int(ServerOptions::Mode::Serve) << 211 << false
+        << 0 << 0 << 30 << "/d";
 }
 
 void TestServerOptions::accepted()
@@ -60,9 +70,9 @@ void TestServerOptions::accepted()
     QFETCH(int, allowed);
     QFETCH(int, goods);
     QFETCH(int, stopTimeout);
+    QFETCH(QString, dir);
     QCOMPARE(int(options.mode), mode);
-    if (options.mode != ServerOptions::Mode::Help)
-        QCOMPARE(options.dir, QStringLiteral("/d"));
+    QCOMPARE(options.dir, dir);
     QCOMPARE(int(options.port), port);
     QCOMPARE(options.multi, multi);
     QCOMPARE(int(options.allowed.size()), allowed);
@@ -79,6 +89,9 @@ void TestServerOptions::refused_data()
     QTest::newRow("unknown option") << argv({ "--data", "/d", "--verbose", "1" });
     QTest::newRow("stray argument") << argv({ "--data", "/d", "extra" });
     QTest::newRow("missing value") << argv({ "--data" });
+    QTest::newRow("check without a folder") << argv({ "--check" });
+    QTest::newRow("a folder PostgreSQL does not use") << argv({ "--pg", "dbname=n", "--check", "/d" });
+    QTest::newRow("serve from PostgreSQL without a folder") << argv({ "--pg", "dbname=n", "--data" });
     QTest::newRow("port beyond 65535") << argv({ "--data", "/d", "--port", "70000" });
     QTest::newRow("port not a number") << argv({ "--data", "/d", "--port", "abc" });
     QTest::newRow("listen on a name") << argv({ "--data", "/d", "--listen", "localhost" });
