@@ -2,7 +2,7 @@
 #include "controls/TSupGrids.h"
 #include "tests/login/LoginFixture.h"
 #include "ui/login/LogOn.h"
-#include "ui/login/SystemDrive.h"
+#include "data/SystemDrive.h"
 #include "ui/login/TfmLogin.h"
 
 #include <QApplication>
