@@ -18,10 +18,12 @@ struct Category {
     QString Table;
     int MaxLevel = 0;
     PlanHierarchy Hierarchy;
-    QHash<QString, QStringList> ByCode;
+    QHash<QString, QStringList> ByCode; // upper-case code -> ids
+    QHash<QString, int> Planned; // record id -> first line that moves it
+    QHash<QString, int> MovedBy; // record id -> the line that moved it, as the check goes
 };
 
-// The table of a category given by menu name or table name; index in the menu, -1 when unknown.
+// The index of a category given by menu name or table name, -1 when unknown.
 int CategoryIndex(const QList<QPair<QString, QString>>& categories, const QString& name)
 {
     for (int i = 0; i < categories.size(); ++i) {
@@ -31,10 +33,11 @@ int CategoryIndex(const QList<QPair<QString, QString>>& categories, const QStrin
     return -1;
 }
 
-// The id a code or id stands for: a unique code first, else an id. Empty with *problem set.
+// The id a code or id stands for: a unique code first (letter case ignored, as the product's
+// database compares), else an id. Empty with *problem set.
 QString Resolve(const Category& category, const QString& token, const QString& what, QString* problem)
 {
-    const QStringList ids = category.ByCode.value(token);
+    const QStringList ids = category.ByCode.value(token.toUpper());
     if (ids.size() > 1) {
         *problem = QStringLiteral("%1编号“%2”对应 %3 条记录，请改用 ID").arg(what, token).arg(ids.size());
         return QString();
@@ -47,38 +50,38 @@ QString Resolve(const Category& category, const QString& token, const QString& w
     return QString();
 }
 
+void Refuse(PlanStep& step, const QString& problem)
+{
+    step.Status = State::Problem;
+    step.Reason = problem;
+}
+
+// Checks one line in the hierarchy as the lines before it left it, and carries it out there.
 class LineChecker {
 public:
-    LineChecker(Category& category, const QHash<QString, int>& planned, QHash<QString, int>& movedBy)
+    explicit LineChecker(Category& category)
         : C(category)
         , H(category.Hierarchy)
-        , Planned(planned)
-        , MovedBy(movedBy)
     {
     }
 
-    void Check(PlanStep& step)
+    void Check(PlanStep& step, const QString& destination)
     {
         const PlanLine& line = step.Line;
-        QString problem;
-        step.Id = Resolve(C, line.Record, QStringLiteral("记录"), &problem);
-        const QString destination
-            = problem.isEmpty() ? Resolve(C, line.Destination, QStringLiteral("目标"), &problem) : QString();
-        if (!problem.isEmpty())
-            return Refuse(step, problem);
-        if (const int first = Planned.value(step.Id); first != line.Line)
+        if (const int first = C.Planned.value(step.Id); first != line.Line)
             return Refuse(step, QStringLiteral("与第 %1 行搬移的是同一记录").arg(first));
         const PlanNode* record = H.Find(step.Id);
-        problem = TMoveRules::CutRefusal(
+        QString problem = TMoveRules::CutRefusal(
             TMoveRules::CutFrom::Grid, step.Id, record->IsClass, SysConfig()->GetSupportNotLeafNode());
         if (!problem.isEmpty())
             return Refuse(step, problem);
         for (const QString& up : H.Ancestors(step.Id)) {
-            if (const int other = Planned.value(up); other > 0 && other != line.Line) {
+            if (const int other = C.Planned.value(up)) {
+                const QString name = H.Find(up)->Code.isEmpty() ? up : H.Find(up)->Code;
                 return Refuse(step,
                     QStringLiteral("第 %1 行搬移的分类“%2”包含此记录，同一计划中不能再单独搬移")
                         .arg(other)
-                        .arg(H.Find(up)->Code.isEmpty() ? up : H.Find(up)->Code));
+                        .arg(name));
             }
         }
         const int destinationLevel = H.Level(destination);
@@ -89,7 +92,7 @@ public:
         step.NewParId = asChild ? destination : H.Find(destination)->ParId;
         step.NewLevel = TMoveRules::NewLevel(line.Mode, destinationLevel);
         if (H.IsInside(step.NewParId, step.Id))
-            return Refuse(step, TMoveRules::DestinationInCutText + Dependency(step.NewParId));
+            return Refuse(step, TMoveRules::DestinationInCutText + Order(step, destination));
         problem
             = TMoveRules::PasteRefusal(line.Mode, step.NewParId, { TCutEntry { step.Id, step.OldParId } });
         if (problem == TMoveRules::SameLevelText || problem == TMoveRules::SamePlaceText) {
@@ -105,35 +108,36 @@ public:
                 QStringLiteral("搬移后最深到第 %1 级，超过了该类基本信息允许的最多级数 %2")
                         .arg(deepest)
                         .arg(C.MaxLevel)
-                    + Dependency(destination));
+                    + Order(step, destination));
         }
         H.Move(step.Id, step.NewParId);
-        MovedBy.insert(step.Id, line.Line);
+        C.MovedBy.insert(step.Id, line.Line);
     }
 
 private:
-    static void Refuse(PlanStep& step, const QString& problem)
+    // Why the order of the lines matters for a refused line: an earlier line moved its destination
+    // (or a class above it, or something into the moved record), or a later line will move them.
+    QString Order(const PlanStep& step, const QString& destination) const
     {
-        step.Status = State::Problem;
-        step.Reason = problem;
-    }
-
-    // " (因第 N 行的搬移)" when an earlier line moved the node or a class above it.
-    QString Dependency(const QString& id) const
-    {
-        QStringList chain = H.Ancestors(id);
-        chain.prepend(id);
+        QStringList chain = H.Ancestors(destination);
+        chain.prepend(destination);
         for (const QString& node : chain) {
-            if (const int earlier = MovedBy.value(node); earlier > 0)
+            if (const int earlier = C.MovedBy.value(node))
                 return QStringLiteral("（因第 %1 行的搬移）").arg(earlier);
+        }
+        for (auto it = C.MovedBy.cbegin(); it != C.MovedBy.cend(); ++it) {
+            if (H.IsInside(it.key(), step.Id))
+                return QStringLiteral("（因第 %1 行的搬移）").arg(it.value());
+        }
+        for (const QString& node : chain) {
+            if (const int later = C.Planned.value(node); later > step.Line.Line)
+                return QStringLiteral("（第 %1 行将搬移目标所在的分类，请检查各行的顺序）").arg(later);
         }
         return QString();
     }
 
     Category& C;
     PlanHierarchy& H;
-    const QHash<QString, int>& Planned;
-    QHash<QString, int>& MovedBy;
 };
 
 } // namespace
@@ -150,58 +154,54 @@ QList<PlanStep> PlanChecker::Check(const QList<PlanLine>& lines)
     std::map<int, Category> categories;
     QList<PlanStep> steps;
     steps.reserve(lines.size());
+    QList<int> categoryOf; // per step, -1 for a line refused already
     QHash<int, QStringList> named;
     for (const PlanLine& line : lines) {
         PlanStep step { line, {}, {}, {}, {}, 0, State::Ready, {} };
         const int index = line.Problem.isEmpty() ? CategoryIndex(menu, line.Category) : -1;
         if (!line.Problem.isEmpty()) {
-            step.Status = State::Problem;
-            step.Reason = line.Problem;
+            Refuse(step, line.Problem);
         } else if (index < 0) {
-            step.Status = State::Problem;
-            step.Reason = QStringLiteral("类别“%1”不是配置的基本信息类别").arg(line.Category);
+            Refuse(step, QStringLiteral("类别“%1”不是配置的基本信息类别").arg(line.Category));
         } else {
             step.Table = menu[index].second;
-            if (!categories.count(index))
-                categories[index].MaxLevel = SysConfig()->GetBaseInfoMaxLevel(index);
-            categories[index].Table = step.Table;
+            Category& category = categories[index];
+            category.Table = step.Table;
+            category.MaxLevel = SysConfig()->GetBaseInfoMaxLevel(index);
             named[index] << line.Record << line.Destination;
         }
         steps.append(step);
+        categoryOf.append(step.Status == State::Ready ? index : -1);
     }
-    QHash<QString, int> tableIndex;
+
+    QStringList destinations(steps.size());
     for (auto& [index, category] : categories) {
-        tableIndex.insert(category.Table, index);
         PlanNodeLoader loader(FDm, category.Table, category.Hierarchy);
         category.ByCode = loader.LoadNamed(named.value(index));
         QStringList classes;
-        for (const PlanStep& step : steps) {
-            if (step.Table != category.Table || step.Status != State::Ready)
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (categoryOf[i] != index)
                 continue;
-            QString unused;
-            const QString id = Resolve(category, step.Line.Record, QString(), &unused);
-            if (const PlanNode* node = category.Hierarchy.Find(id); node && node->IsClass)
-                classes.append(id);
+            PlanStep& step = steps[i];
+            QString problem;
+            step.Id = Resolve(category, step.Line.Record, QStringLiteral("记录"), &problem);
+            if (problem.isEmpty())
+                destinations[i] = Resolve(category, step.Line.Destination, QStringLiteral("目标"), &problem);
+            if (!problem.isEmpty()) {
+                Refuse(step, problem);
+                continue;
+            }
+            if (!category.Planned.contains(step.Id))
+                category.Planned.insert(step.Id, step.Line.Line);
+            if (category.Hierarchy.Find(step.Id)->IsClass)
+                classes.append(step.Id);
         }
         loader.LoadBelow(classes);
         FQueries += loader.Queries();
     }
-    std::map<int, QHash<QString, int>> planned; // per category: record id -> first line moving it
-    for (const PlanStep& step : steps) {
-        if (step.Status != State::Ready)
-            continue;
-        const int index = tableIndex.value(step.Table);
-        QString unused;
-        const QString id = Resolve(categories[index], step.Line.Record, QString(), &unused);
-        if (!id.isEmpty() && !planned[index].contains(id))
-            planned[index].insert(id, step.Line.Line);
-    }
-    std::map<int, QHash<QString, int>> movedBy;
-    for (PlanStep& step : steps) {
-        if (step.Status != State::Ready)
-            continue;
-        const int index = tableIndex.value(step.Table);
-        LineChecker(categories[index], planned[index], movedBy[index]).Check(step);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (categoryOf[i] >= 0 && steps[i].Status == State::Ready)
+            LineChecker(categories[categoryOf[i]]).Check(steps[i], destinations[i]);
     }
     return steps;
 }

@@ -82,7 +82,7 @@ QStringList PlanNodeLoader::Load(
             FHierarchy.Add(node);
             ids.append(node.Id);
             if (byCode && !node.Code.isEmpty())
-                (*byCode)[node.Code].append(node.Id);
+                (*byCode)[node.Code.toUpper()].append(node.Id);
         }
     }
     return ids;

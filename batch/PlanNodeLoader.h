@@ -16,7 +16,7 @@ public:
     PlanNodeLoader(TdmMain& dm, const QString& tableName, PlanHierarchy& hierarchy);
 
     // The records named by these codes or ids, and every class above them. Returns the ids each
-    // code stands for (a code may be shared).
+    // code (in upper case) stands for: a code may be shared.
     QHash<QString, QStringList> LoadNamed(const QStringList& codesOrIds);
     // Everything below these classes.
     void LoadBelow(const QStringList& classIds);

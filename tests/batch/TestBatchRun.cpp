@@ -180,14 +180,19 @@ private slots:
             u"Goods,0103,0201,child"_s, // 15 good, by table name
             u"商品,0201,010301,child"_s, // 16 into the class that line 15 put below it
             u"商品,SP000007,00000,sibling"_s, // 17 beside the root
+            u"商品,sp002949,0202,child"_s, // 18 good: codes ignore letter case
+            u"商品,0202,030102,child"_s, // 19 good: its records reach level 6
+            u"商品,03,04,child"_s, // 20 too deep since line 19 put 0202 inside it
+            u"商品,0301,01010101,child"_s, // 21 too deep where it stands now ...
+            u"商品,01010101,0401,child"_s, // 22 ... and moved by a later line (itself refused)
         }));
         const QString report = F.dir.filePath(u"dry.csv"_s);
         const RunResult result = F.run({ u"--plan"_s, plan, u"--dry-run"_s, u"--report"_s, report });
         QCOMPARE(result.code, 1);
 
-        const QList<int> bad { 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 16, 17 };
+        const QList<int> bad { 3, 4, 5, 6, 7, 9, 11, 12, 13, 14, 16, 17, 20, 21, 22 };
         QMap<int, QString> expected;
-        for (int line = 2; line <= 17; ++line)
+        for (int line = 2; line <= 22; ++line)
             expected.insert(line, bad.contains(line) ? u"有问题"_s : u"可搬移"_s);
         expected[8] = u"已在目标位置"_s;
         QCOMPARE(F.outcomes(report), expected);
@@ -198,7 +203,11 @@ private slots:
                 listed << row.section(u'\t', 0, 0).toInt();
         }
         QCOMPARE(listed, bad);
-        QVERIFY2(result.out.contains(u"因第 15 行的搬移"_s), qPrintable(result.out));
+        QVERIFY2(result.out.contains(
+                     u"16\t0201\t有问题\t搬移的目的节点属于被搬移对象，不能执行搬移！（因第 15 行的搬移）"_s),
+            qPrintable(result.out));
+        QVERIFY2(result.out.contains(u"（因第 19 行的搬移）"_s), qPrintable(result.out));
+        QVERIFY2(result.out.contains(u"（第 22 行将搬移目标所在的分类"_s), qPrintable(result.out));
         QVERIFY(result.out.contains(u"加盟店总店商品不允许被搬移！"_s));
         QCOMPARE(F.hierarchy(), before);
         QCOMPARE(F.journalRows(), 0);
