@@ -8,6 +8,7 @@
 #include "data/TMoveRules.h"
 
 #include <QHash>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -75,6 +76,20 @@ public:
             TMoveRules::CutFrom::Grid, step.Id, record->IsClass, SysConfig()->GetSupportNotLeafNode());
         if (!problem.isEmpty())
             return Refuse(step, problem);
+        const int destinationLevel = H.Level(destination);
+        const bool asChild = line.Mode == TMoveRules::Paste::AsChild;
+        if (!asChild && destinationLevel == 0)
+            return Refuse(step, QStringLiteral("目标是根节点，不能添加为其同级节点"));
+        step.OldParId = record->ParId;
+        step.NewParId = asChild ? destination : H.Find(destination)->ParId;
+        step.NewLevel = TMoveRules::NewLevel(line.Mode, destinationLevel);
+        // Before the checks that depend on where the record stands: a line done by an earlier run
+        // is skipped even when that run put the record inside a class the plan moves.
+        if (step.OldParId == step.NewParId) {
+            step.Status = State::AlreadyDone;
+            step.Reason = asChild ? TMoveRules::SamePlaceText : TMoveRules::SameLevelText;
+            return;
+        }
         for (const QString& up : H.Ancestors(step.Id)) {
             if (const int other = C.Planned.value(up)) {
                 const QString name = H.Find(up)->Code.isEmpty() ? up : H.Find(up)->Code;
@@ -84,22 +99,10 @@ public:
                         .arg(name));
             }
         }
-        const int destinationLevel = H.Level(destination);
-        const bool asChild = line.Mode == TMoveRules::Paste::AsChild;
-        if (!asChild && destinationLevel == 0)
-            return Refuse(step, QStringLiteral("目标是根节点，不能添加为其同级节点"));
-        step.OldParId = record->ParId;
-        step.NewParId = asChild ? destination : H.Find(destination)->ParId;
-        step.NewLevel = TMoveRules::NewLevel(line.Mode, destinationLevel);
         if (H.IsInside(step.NewParId, step.Id))
             return Refuse(step, TMoveRules::DestinationInCutText + Order(step, destination));
         problem
             = TMoveRules::PasteRefusal(line.Mode, step.NewParId, { TCutEntry { step.Id, step.OldParId } });
-        if (problem == TMoveRules::SameLevelText || problem == TMoveRules::SamePlaceText) {
-            step.Status = State::AlreadyDone;
-            step.Reason = problem;
-            return;
-        }
         if (!problem.isEmpty())
             return Refuse(step, problem);
         const int deepest = step.NewLevel + H.Height(step.Id);
@@ -125,9 +128,18 @@ private:
             if (const int earlier = C.MovedBy.value(node))
                 return QStringLiteral("（因第 %1 行的搬移）").arg(earlier);
         }
+        QList<int> into; // earlier lines that put something below the record
         for (auto it = C.MovedBy.cbegin(); it != C.MovedBy.cend(); ++it) {
             if (H.IsInside(it.key(), step.Id))
-                return QStringLiteral("（因第 %1 行的搬移）").arg(it.value());
+                into.append(it.value());
+        }
+        if (!into.isEmpty()) {
+            std::sort(into.begin(), into.end());
+            QStringList numbers;
+            for (const int number : into.mid(0, 3))
+                numbers.append(QString::number(number));
+            return QStringLiteral("（因第 %1%2 行的搬移）")
+                .arg(numbers.join(u'、'), into.size() > 3 ? QStringLiteral(" 等") : QString());
         }
         for (const QString& node : chain) {
             if (const int later = C.Planned.value(node); later > step.Line.Line)

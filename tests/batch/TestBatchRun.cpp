@@ -206,7 +206,10 @@ private slots:
         QVERIFY2(result.out.contains(
                      u"16\t0201\t有问题\t搬移的目的节点属于被搬移对象，不能执行搬移！（因第 15 行的搬移）"_s),
             qPrintable(result.out));
-        QVERIFY2(result.out.contains(u"（因第 19 行的搬移）"_s), qPrintable(result.out));
+        QVERIFY2(
+            result.out.contains(
+                u"20\t03\t有问题\t搬移后最深到第 7 级，超过了该类基本信息允许的最多级数 6（因第 18、19 行的搬移）"_s),
+            qPrintable(result.out));
         QVERIFY2(result.out.contains(u"（第 22 行将搬移目标所在的分类"_s), qPrintable(result.out));
         QVERIFY(result.out.contains(u"加盟店总店商品不允许被搬移！"_s));
         QCOMPARE(F.hierarchy(), before);
@@ -317,6 +320,8 @@ private slots:
         expected << qMakePair(u"0302"_s, u"0201"_s);
         lines << u"商品,SP000200,020102,sibling"_s; // beside 插座: under 开关插座
         expected << qMakePair(u"SP000200"_s, u"0201"_s);
+        lines << u"商品,SP000300,030201,child"_s; // into a class of the class moved above
+        expected << qMakePair(u"SP000300"_s, u"030201"_s);
         const QString plan = f.writePlan(Utf8Plan(lines), u"重组.csv"_s);
         const QString backups = f.dir.filePath(u"backups"_s);
         QVERIFY(QDir().mkpath(backups));
