@@ -50,8 +50,16 @@ void PlanApplier::Apply(QList<PlanStep>& steps)
             }
             step.Reason
                 = FDm.TryMoveBaseInfoNode(step.Table, step.Id, step.OldParId, step.NewParId, step.NewLevel);
-            step.Status = step.Reason.isEmpty() ? State::Moved : State::Refused;
             FConnectionLost = !step.Reason.isEmpty() && !FDm.cnNet->Connected();
+            if (step.Reason.isEmpty()) {
+                step.Status = State::Moved;
+            } else if (FConnectionLost) {
+                // The move may or may not have been made: the next run finds out.
+                step.Status = State::NotRun;
+                step.Reason = QStringLiteral("连接中断，此行是否已搬移未知，再次运行时核对：") + step.Reason;
+            } else {
+                step.Status = State::Refused;
+            }
         }
         stopped = FConnectionLost || (step.Fails() && !FKeepGoing);
         FProgress.Step(int(i + 1));

@@ -1,10 +1,14 @@
 // nodeshift-batch on a large demo: the dry run of a plan of --lines moves (leaf goods spread over
 // many classes), the data module's own moves (a paste of as many other records, one batch), then
-// the plan applied by the batch tool in the same process against the same server. The apply rate
-// counts the whole run (log-on, checks and moves) and is set beside the data module's rate.
+// the plan applied by the batch tool's classes in the same process against the same server. The
+// batch's move rate is set beside the data module's, and so is its rate with the checks counted.
 // Run: bench_batch [--goods N] [--lines N]
 #include "base/Exception.h"
+#include "batch/BatchProgress.h"
 #include "batch/BatchRun.h"
+#include "batch/PlanApplier.h"
+#include "batch/PlanChecker.h"
+#include "batch/PlanReader.h"
 #include "bench/support/BenchArgs.h"
 #include "bench/support/StepMeter.h"
 #include "config/TSysConfig.h"
@@ -121,18 +125,38 @@ int main(int argc, char* argv[])
             moduleRate = lines / (meter.WallMs() / 1000.0);
         }
 
-        meter.Start();
-        if (RunBatch(common + QStringList { u"--no-backup"_s }) != BatchRun::Done)
-            throw Exception(u"the plan was not applied whole"_s);
-        meter.Report(u"batch apply of %1 lines (log-on, checks, moves)"_s.arg(lines), goods);
-        const double applyRate = lines / (meter.WallMs() / 1000.0);
+        // The plan applied by the batch tool's own classes, its checks and its moves timed apart.
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        double applyRate = 0;
+        double wholeRate = 0;
+        {
+            TdmMain dm;
+            dm.cnNet->SetHost(server.host());
+            dm.cnNet->Open();
+            dm.CheckAccountSetDB(u"ZT001"_s);
+            meter.Start();
+            QList<PlanStep> steps = PlanChecker(dm).Check(PlanReader::ReadFile(planFile));
+            const double checkMs = meter.WallMs();
+            BatchProgress progress(quiet, false);
+            PlanApplier(dm, progress, u"plan.csv"_s, false).Apply(steps);
+            meter.Report(u"batch apply of %1 lines (checks and moves)"_s.arg(lines), goods);
+            for (const PlanStep& step : steps) {
+                if (step.Status != PlanStep::State::Moved)
+                    throw Exception(u"line %1 not moved: %2"_s.arg(step.Line.Line).arg(step.Reason));
+            }
+            applyRate = lines / ((meter.WallMs() - checkMs) / 1000.0);
+            wholeRate = lines / (meter.WallMs() / 1000.0);
+        }
+        std::fclose(quiet);
 
-        std::printf("  dry run:             %8.0f ms\n", dryMs);
-        std::printf("  data module moves:   %8.0f records/s\n", moduleRate);
-        std::printf("  batch apply:         %8.0f lines/s  (%.0f %% of the data module's rate)\n", applyRate,
-            100.0 * applyRate / moduleRate);
+        std::printf("  dry run (log-on and checks):  %8.0f ms\n", dryMs);
+        std::printf("  data module moves:            %8.0f records/s\n", moduleRate);
+        std::printf("  batch moves:                  %8.0f lines/s  (%.0f %% of the data module's rate)\n",
+            applyRate, 100.0 * applyRate / moduleRate);
+        std::printf("  batch checks and moves:       %8.0f lines/s  (%.0f %%)\n", wholeRate,
+            100.0 * wholeRate / moduleRate);
         StepMeter::Figure(
-            u"batch apply rate / data module rate"_s, goods, 100.0 * applyRate / moduleRate, u"%"_s);
+            u"batch move rate / data module rate"_s, goods, 100.0 * applyRate / moduleRate, u"%"_s);
         QString report;
         std::printf(
             "  bksvr --check afterwards: %s\n", server.check(&report) == 0 ? "passed" : qPrintable(report));

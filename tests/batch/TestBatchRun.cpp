@@ -374,7 +374,8 @@ private slots:
             = u"SELECT COUNT(*) FROM Goods WHERE ParId = '%1' AND Level = 4"_s.arg(targetId);
         const int below = f.value(countBelow).toInt();
 
-        f.launch({ u"--plan"_s, plan, u"--no-backup"_s });
+        const QString stoppedReport = f.dir.filePath(u"stopped.csv"_s);
+        f.launch({ u"--plan"_s, plan, u"--no-backup"_s, u"--report"_s, stoppedReport });
         QTRY_VERIFY_WITH_TIMEOUT(f.journalRows() >= 300, 60000);
         f.server.kill();
         const RunResult stopped = f.finish();
@@ -382,6 +383,13 @@ private slots:
         QVERIFY2(stopped.err.contains(u"连接已断开"_s), qPrintable(stopped.err));
         const int movedBefore = f.journalRows();
         QVERIFY2(movedBefore < lines.size(), "the server was killed after the last move");
+        // The move in flight may have been made without its answer: it is untouched as far as the
+        // tool knows, like every line after it, and nothing is reported refused.
+        const QStringList told = f.outcomes(stoppedReport).values();
+        const int reportedMoved = int(told.count(u"已搬移"_s));
+        QVERIFY2(reportedMoved == movedBefore || reportedMoved == movedBefore - 1,
+            qPrintable(QString::number(reportedMoved)));
+        QCOMPARE(told.count(u"未执行"_s), lines.size() - reportedMoved);
 
         QVERIFY2(f.server.restart({}, &error), qPrintable(error));
         f.writeServerConfig();
