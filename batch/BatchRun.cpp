@@ -28,10 +28,18 @@ namespace {
 // account-set check. Throws Exception with the operator's text.
 void LogOn(TdmMain& dm, const QString& server, const QString& accountSet)
 {
+    if (accountSet.isEmpty())
+        throw Exception(QStringLiteral("必须用 --account-set 指定账套"));
     OpenAppServerConnection(dm, server);
     if (!LogOnToAppServer(*dm.cnNet))
         throw Exception(QStringLiteral("后台服务器拒绝了本工作站的登录"));
     dm.CheckAccountSetDB(accountSet);
+}
+
+// The option as given, else what the window stored, trimmed.
+QString Setting(const QString& option, const QString& key, const QString& fallback)
+{
+    return Trim(option.isEmpty() ? KtIni()->ReadString(NS::Section, key, fallback) : option);
 }
 
 bool AnyFails(const QList<PlanStep>& steps)
@@ -72,7 +80,6 @@ int BatchRun::Run(const QStringList& arguments)
     SetMessagePresenter(&messages);
     const auto restore = qScopeGuard([] { SetMessagePresenter(nullptr); });
 
-    QList<PlanStep> steps;
     try {
         PlanTextDecoder::Encoding encoding {};
         const QList<PlanLine> lines = PlanReader::ReadFile(options.Plan, &encoding);
@@ -83,34 +90,14 @@ int BatchRun::Run(const QStringList& arguments)
                 .arg(PlanTextDecoder::Name(encoding)));
         TdmMain dm;
         SetApplicationTitle(SysConfig()->GetApplicationTitle());
-        const QString server = options.Server.isEmpty()
-            ? KtIni()->ReadString(NS::Section, NS::ServerName, NS::DefaultServerName)
-            : options.Server;
-        const QString accountSet = options.AccountSet.isEmpty()
-            ? KtIni()->ReadString(NS::Section, NS::DatabaseName, QString())
-            : options.AccountSet;
-        if (accountSet.isEmpty())
-            throw Exception(QStringLiteral("必须用 --account-set 指定账套"));
-        LogOn(dm, Trim(server), Trim(accountSet));
-
-        steps = PlanChecker(dm).Check(lines);
+        LogOn(dm, Setting(options.Server, NS::ServerName, NS::DefaultServerName),
+            Setting(options.AccountSet, NS::DatabaseName, QString()));
+        QList<PlanStep> steps = PlanChecker(dm).Check(lines);
         bool lost = false;
         if (!options.DryRun) {
-            if (!options.NoBackup) {
-                const QString folder = Trim(options.BackupDir.isEmpty()
-                        ? KtIni()->ReadString(NS::Section, NS::BackupDir, OfferedBackupFolder())
-                        : options.BackupDir);
-                const BackupFolderVerdict verdict = CheckBackupFolder(folder);
-                if (verdict == BackupFolderVerdict::Empty || verdict == BackupFolderVerdict::Missing)
-                    throw Exception(BackupFolderText(verdict) + QStringLiteral("（%1）").arg(folder));
-                if (verdict == BackupFolderVerdict::SystemDrive)
-                    Print(FErr,
-                        QStringLiteral("警告：【数据备份目录】“%1”在系统盘上，建议备份到非系统盘。\n")
-                            .arg(folder));
-                if (!BackupIntoFolder(dm, folder))
-                    return Failed;
-                Print(FOut, QStringLiteral("已备份账套“%1”到“%2”\n").arg(dm.FDBName, folder));
-            }
+            if (!options.NoBackup
+                && !Backup(dm, Setting(options.BackupDir, NS::BackupDir, OfferedBackupFolder())))
+                return Failed;
             BatchProgress progress(FOut, ::isatty(::fileno(FOut)) != 0);
             PlanApplier applier(dm, progress, QFileInfo(options.Plan).fileName(), options.KeepGoing);
             applier.Apply(steps);
@@ -135,6 +122,21 @@ int BatchRun::Run(const QStringList& arguments)
         Print(FErr, e.message() + u'\n');
         return Failed;
     }
+}
+
+bool BatchRun::Backup(TdmMain& dm, const QString& folder)
+{
+    const BackupFolderVerdict verdict = CheckBackupFolder(folder);
+    if (verdict == BackupFolderVerdict::Empty || verdict == BackupFolderVerdict::Missing)
+        throw Exception(BackupFolderText(verdict) + QStringLiteral("（%1）").arg(folder));
+    if (verdict == BackupFolderVerdict::SystemDrive) {
+        Print(
+            FErr, QStringLiteral("警告：【数据备份目录】“%1”在系统盘上，建议备份到非系统盘。\n").arg(folder));
+    }
+    if (!BackupIntoFolder(dm, folder))
+        return false;
+    Print(FOut, QStringLiteral("已备份账套“%1”到“%2”\n").arg(dm.FDBName, folder));
+    return true;
 }
 
 void BatchRun::Print(std::FILE* to, const QString& text)

@@ -78,6 +78,9 @@ public:
             return Refuse(step, problem);
         const int destinationLevel = H.Level(destination);
         const bool asChild = line.Mode == TMoveRules::Paste::AsChild;
+        if (destinationLevel < 0)
+            return Refuse(
+                step, QStringLiteral("目标“%1”的上级分类读不全，无法确定其级数").arg(line.Destination));
         if (!asChild && destinationLevel == 0)
             return Refuse(step, QStringLiteral("目标是根节点，不能添加为其同级节点"));
         step.OldParId = record->ParId;

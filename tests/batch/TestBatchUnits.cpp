@@ -1,7 +1,8 @@
 // Plans as spreadsheets save them: the encodings, a header or none, blank and comment rows, quoted
-// cells, and the rows that cannot be read; the progress texts.
+// cells, and the rows that cannot be read; the checks' model of the hierarchy; the progress texts.
 #include "base/Exception.h"
 #include "batch/BatchProgress.h"
+#include "batch/PlanHierarchy.h"
 #include "batch/PlanReader.h"
 
 #include <QStringEncoder>
@@ -9,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPlanReader : public QObject {
+class TestBatchUnits : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,6 +88,46 @@ private slots:
         QCOMPARE(got, lines);
     }
 
+    // root ─ a ─ b ─ c, a ─ d; x's parent is not loaded; p and q are each other's parent.
+    void hierarchy_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("height");
+        QTest::newRow("root") << u"root"_s << 0 << 3;
+        QTest::newRow("class") << u"a"_s << 1 << 2;
+        QTest::newRow("record") << u"c"_s << 3 << 0;
+        QTest::newRow("parent not loaded") << u"x"_s << -1 << 0;
+        QTest::newRow("cycle in the data") << u"p"_s << -1 << 64;
+    }
+    void hierarchy()
+    {
+        QFETCH(QString, id);
+        PlanHierarchy h;
+        for (const auto& [node, parent] : QList<QPair<QString, QString>> { { u"root"_s, {} },
+                 { u"a"_s, u"root"_s }, { u"b"_s, u"a"_s }, { u"c"_s, u"b"_s }, { u"d"_s, u"a"_s },
+                 { u"x"_s, u"gone"_s }, { u"p"_s, u"q"_s }, { u"q"_s, u"p"_s } })
+            h.Add({ node, parent, QString(), false });
+        QTEST(h.Level(id), "level");
+        QTEST(h.Height(id), "height");
+    }
+
+    void hierarchyFollowsMoves()
+    {
+        PlanHierarchy h;
+        for (const auto& [node, parent] : QList<QPair<QString, QString>> {
+                 { u"root"_s, {} }, { u"a"_s, u"root"_s }, { u"b"_s, u"a"_s }, { u"c"_s, u"root"_s } })
+            h.Add({ node, parent, QString(), false });
+        h.Move(u"c"_s, u"b"_s);
+        QCOMPARE(h.Level(u"c"_s), 3);
+        QCOMPARE(h.Height(u"a"_s), 2);
+        QVERIFY(h.IsInside(u"c"_s, u"a"_s));
+        h.Move(u"b"_s, u"root"_s);
+        QCOMPARE(h.Height(u"a"_s), 0);
+        QCOMPARE(h.Ancestors(u"c"_s), (QStringList { u"b"_s, u"root"_s }));
+        QVERIFY(!h.IsInside(u"c"_s, u"a"_s));
+    }
+
     void progressTexts()
     {
         QCOMPARE(BatchProgress::BarText(50, 100, 250),
@@ -98,5 +139,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlanReader)
-#include "TestPlanReader.moc"
+QTEST_GUILESS_MAIN(TestBatchUnits)
+#include "TestBatchUnits.moc"
