@@ -140,12 +140,15 @@ int main(int argc, char* argv[])
             BatchProgress progress(quiet, false);
             PlanApplier(dm, progress, u"plan.csv"_s, false).Apply(steps);
             meter.Report(u"batch apply of %1 lines (checks and moves)"_s.arg(lines), goods);
+            int moved = 0; // a record that already stood in its class is skipped, not moved
             for (const PlanStep& step : steps) {
-                if (step.Status != PlanStep::State::Moved)
+                if (step.Fails() || step.Status == PlanStep::State::NotRun)
                     throw Exception(u"line %1 not moved: %2"_s.arg(step.Line.Line).arg(step.Reason));
+                moved += step.Status == PlanStep::State::Moved ? 1 : 0;
             }
-            applyRate = lines / ((meter.WallMs() - checkMs) / 1000.0);
-            wholeRate = lines / (meter.WallMs() / 1000.0);
+            std::printf("  %d lines moved, %d already in place\n", moved, lines - moved);
+            applyRate = moved / ((meter.WallMs() - checkMs) / 1000.0);
+            wholeRate = moved / (meter.WallMs() / 1000.0);
         }
         std::fclose(quiet);
 
