@@ -46,6 +46,38 @@ QVariant Call(TSocketConnection& connection, const QString& name, QVariantList a
 
 } // namespace
 
+bool IsIPAddress(const QString& text)
+{
+    int stops = 0;
+    for (const QChar c : text) {
+        if (c == u'.')
+            ++stops;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    return stops == 3;
+}
+
+void OpenAppServerConnection(TdmMain& dm, const QString& serverName)
+{
+    const QString failed = QStringLiteral("未能连接到后台服务器，请检查网络或后台服务器设置！");
+    TSocketConnection* cn = dm.cnNet;
+    try {
+        cn->SetAddress(QString());
+        cn->SetHost(QString());
+        if (IsIPAddress(serverName))
+            cn->SetAddress(serverName);
+        else
+            cn->SetHost(serverName);
+        cn->Open();
+    } catch (...) {
+        throw Exception(failed);
+    }
+    if (!cn->Connected())
+        throw Exception(failed);
+    dm.FServerName = serverName;
+}
+
 bool LogOnToAppServer(TSocketConnection& connection)
 {
     Call(connection, QStringLiteral("KeepConnection"), { 0 });
@@ -69,6 +101,17 @@ QString GetLocalIPAddress()
     } catch (...) {
         return QStringLiteral("127.0.0.1");
     }
+}
+
+bool BackupIntoFolder(TdmMain& dm, const QString& folder)
+{
+    try {
+        ForceFolder(folder);
+    } catch (const Exception& e) {
+        ShowErrorFmt(QStringLiteral("备份到“%s”失败：%s"), { folder, e.message() });
+        return false;
+    }
+    return dm.BackupAccountSet(folder);
 }
 
 void OfferReconnectIfLost(TdmMain& dm)

@@ -203,6 +203,17 @@ void TdmMain::QueryBaseInfoFmt(const QString& fmt, const QVariantList& args)
 void TdmMain::MoveBaseInfoNode(const QString& tableName, const QString& oldId, const QString& oldParId,
     const QString& newParId, int newLevel)
 {
+    const QString refusal = TryMoveBaseInfoNode(tableName, oldId, oldParId, newParId, newLevel);
+    if (refusal.isEmpty())
+        return;
+    ShowErrorFmt(QStringLiteral("数据搬移出错：%s"), { refusal });
+    OfferReconnectIfLost(*this);
+    Abort();
+}
+
+QString TdmMain::TryMoveBaseInfoNode(const QString& tableName, const QString& oldId, const QString& oldParId,
+    const QString& newParId, int newLevel)
+{
     try {
         TGParamObject params;
         params.SetParam(QStringLiteral("@szDBName"), tableName, 0);
@@ -214,15 +225,14 @@ void TdmMain::MoveBaseInfoNode(const QString& tableName, const QString& oldId, c
         const QString procName = SysConfig()->GetBaseInfoMoveNodeProcedure() + QStringLiteral(";1");
         const int code = ExecProc(procName, params);
         if (code < 0)
-            throw Exception(SysConfig()->GetBaseInfoMoveNodeErrorMessage(code));
+            return SysConfig()->GetBaseInfoMoveNodeErrorMessage(code);
         if (code > 0)
-            throw Exception(Format(QStringLiteral("错误号 %d"), { code }));
+            return Format(QStringLiteral("错误号 %d"), { code });
+        return QString();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        ShowErrorFmt(QStringLiteral("数据搬移出错：%s"), { e.message() });
-        OfferReconnectIfLost(*this);
-        Abort();
+        return e.message();
     }
 }
 

@@ -47,6 +47,10 @@ public:
     // Failures show "数据搬移出错：%s" and abort silently (EAbort).
     void MoveBaseInfoNode(const QString& tableName, const QString& oldId, const QString& oldParId,
         const QString& newParId, int newLevel);
+    // The same move showing nothing: empty when moved, else why not (the procedure's error text or
+    // the server's message; after a lost connection cnNet is closed).
+    QString TryMoveBaseInfoNode(const QString& tableName, const QString& oldId, const QString& oldParId,
+        const QString& newParId, int newLevel);
     // Backs FDBName up on the server and downloads it into folder; false after a failure
     // (one error box shown).
     bool BackupAccountSet(const QString& folder);

@@ -1,8 +1,8 @@
 #include "base/Helpers.h"
 #include "controls/TSupGrids.h"
+#include "data/SystemDrive.h"
 #include "tests/login/LoginFixture.h"
 #include "ui/login/LogOn.h"
-#include "ui/login/SystemDrive.h"
 #include "ui/login/TfmLogin.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 #include "base/Helpers.h"
 #include "controls/TSupGrids.h"
+#include "data/AppServerLogOn.h"
+#include "data/SystemDrive.h"
 #include "tests/login/LoginFixture.h"
-#include "ui/login/SystemDrive.h"
 #include "ui/login/TfmLogin.h"
 
 #include <QApplication>
@@ -289,7 +290,7 @@ void TestLoginDialog::isIPAddress_data()
 void TestLoginDialog::isIPAddress()
 {
     QFETCH(QString, text);
-    QTEST(TfmLogin::IsIPAddress(text), "address");
+    QTEST(IsIPAddress(text), "address");
 }
 
 void TestLoginDialog::connectListsAccountSets_data()

@@ -34,6 +34,8 @@ has nodeshift /usr/lib/nodeshift/data/ktBusy.ani
 has nodeshift "/usr/lib/nodeshift/Movedata.cfg -> /etc/nodeshift/Movedata.cfg"
 has nodeshift "/usr/lib/nodeshift/CONFIG.CFG -> /etc/nodeshift/CONFIG.CFG"
 has nodeshift "/usr/bin/nodeshift -> ../lib/nodeshift/nodeshift"
+has nodeshift /usr/lib/nodeshift/nodeshift-batch
+has nodeshift "/usr/bin/nodeshift-batch -> ../lib/nodeshift/nodeshift-batch"
 has nodeshift /etc/nodeshift/Movedata.cfg
 has nodeshift /etc/nodeshift/CONFIG.CFG
 has nodeshift /usr/share/applications/nodeshift.desktop
@@ -53,7 +55,7 @@ grep -q "libqt6widgets6" "$work/nodeshift.depends" || fail "nodeshift lacks Qt W
 grep -q "libsqlite3-0" "$work/bksvr.depends" || fail "bksvr lacks SQLite: $(depends bksvr)"
 ! grep -q "libqt6widgets6\|libqt6gui6" "$work/bksvr.depends" || fail "bksvr needs Qt GUI: $(depends bksvr)"
 # Stripped: no debugging sections in the installed programs.
-for program in usr/lib/nodeshift/nodeshift usr/bin/bksvr; do
+for program in usr/lib/nodeshift/nodeshift usr/lib/nodeshift/nodeshift-batch usr/bin/bksvr; do
   ! file "$work/root/$program" | grep -q "not stripped" || fail "$program is not stripped"
 done
 
@@ -69,6 +71,8 @@ grep -q "usage: bksvr --data DIR" "$work/help.txt" || fail "bksvr --help: $(cat 
 [ -f "$work/data/master.db" ] || fail "--init-demo made no master.db"
 "$bksvr" --check "$work/data" >"$work/check.txt" || { cat "$work/check.txt" >&2; fail "bksvr --check"; }
 echo "== unpacked bksvr: --help, --init-demo and --check passed"
+"$work/root/usr/lib/nodeshift/nodeshift-batch" --help >"$work/batch-help.txt" || fail "nodeshift-batch --help exits $?"
+grep -q -- "--dry-run" "$work/batch-help.txt" || fail "nodeshift-batch --help: $(cat "$work/batch-help.txt")"
 
 if command -v systemd-analyze >/dev/null; then
   # Checked with the unpacked program in place of /usr/bin/bksvr, which need not exist here.

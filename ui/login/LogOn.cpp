@@ -1,9 +1,8 @@
 #include "ui/login/LogOn.h"
 
-#include "base/Exception.h"
-#include "base/Helpers.h"
 #include "base/MessagePresenter.h"
 #include "config/TktIni.h"
+#include "data/AppServerLogOn.h"
 #include "data/TdmMain.h"
 #include "ui/login/TfmLogin.h"
 
@@ -35,12 +34,5 @@ bool LogOn()
         { QStringLiteral("重要提示"), PreUseNotice(), MessageIcon::Warning, MessageButtons::Ok });
     if (!KtIni()->ReadBool(NS::Section, NS::BackupDB, NS::DefaultBackupDB))
         return true;
-    const QString folder = dialog.edBackupDir->text();
-    try {
-        ForceFolder(folder); // the folder offered in the home is made only now
-    } catch (const Exception& e) {
-        ShowErrorFmt(QStringLiteral("备份到“%s”失败：%s"), { folder, e.message() });
-        return false;
-    }
-    return dmMain()->BackupAccountSet(folder);
+    return BackupIntoFolder(*dmMain(), dialog.edBackupDir->text());
 }

@@ -8,12 +8,9 @@
 #include "config/TktIni.h"
 #include "controls/TSupGrids.h"
 #include "data/AppServerLogOn.h"
+#include "data/BackupFolder.h"
 #include "data/TdmMain.h"
-#include "ui/login/BackupFolder.h"
-#include "ui/login/SystemDrive.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,12 +24,6 @@ namespace NS = NodeShiftSettings;
 namespace {
 
 const QString HintText = QStringLiteral("（注意！基本信息搬移前请退出所有Ledgerine应用软件，搬移后再进入）");
-const QString ConnectFailedText = QStringLiteral("未能连接到后台服务器，请检查网络或后台服务器设置！");
-const QString EmptyFolderText = QStringLiteral("【数据备份目录】为空，请输入！");
-const QString MissingFolderText = QStringLiteral("【数据备份目录】找不到,请确认路径输入正确!");
-const QString SystemDriveText = QStringLiteral("【数据备份目录】为系统盘。建议备份到非系统盘!\r\n\r\n"
-                                               " 选 【是】修改备份路径，备份到非系统盘！\r\n"
-                                               " 选 【否】不修改备份路径，继续备份到系统盘！");
 const QColor EditFocusColor(0, 255, 255);
 constexpr int MinGridRows = 7; // the header and six data rows
 
@@ -192,24 +183,8 @@ bool TfmLogin::ConnectAppServer()
 
 void TfmLogin::OpenConnection()
 {
-    TdmMain* dm = dmMain();
-    TSocketConnection* cn = dm->cnNet;
-    const QString serverName = Trim(edServerName->text());
-    edServerName->setText(serverName);
-    try {
-        cn->SetAddress(QString());
-        cn->SetHost(QString());
-        if (IsIPAddress(serverName))
-            cn->SetAddress(serverName);
-        else
-            cn->SetHost(serverName);
-        cn->Open();
-    } catch (...) {
-        throw Exception(ConnectFailedText);
-    }
-    if (!cn->Connected())
-        throw Exception(ConnectFailedText);
-    dm->FServerName = serverName;
+    edServerName->setText(Trim(edServerName->text()));
+    OpenAppServerConnection(*dmMain(), edServerName->text());
 }
 
 void TfmLogin::LoadAccountSets()
@@ -296,33 +271,20 @@ void TfmLogin::btnSelectClick()
 
     const QString folder = Trim(edBackupDir->text());
     edBackupDir->setText(folder);
-    if (folder.isEmpty()) {
-        ShowKindMessage(EmptyFolderText, QStringLiteral("错误"), 2);
+    switch (const BackupFolderVerdict verdict = CheckBackupFolder(folder)) {
+    case BackupFolderVerdict::Empty:
+    case BackupFolderVerdict::Missing:
+        ShowKindMessage(BackupFolderText(verdict), QStringLiteral("错误"), 2);
         return;
-    }
-    // The folder offered in the home is made by the backup; until then the home stands for it.
-    const bool madeByBackup = !QFileInfo(folder).isDir() && folder == HomeBackupFolder();
-    if (!madeByBackup && !QFileInfo(folder).isDir()) {
-        ShowKindMessage(MissingFolderText, QStringLiteral("错误"), 2);
-        return;
-    }
-    if (IsOnSystemDrive(madeByBackup ? QDir::homePath() : folder)
-        && AskYesNo(QStringLiteral("警告"), SystemDriveText)) {
-        edBackupDir->setFocus();
-        return;
+    case BackupFolderVerdict::SystemDrive:
+        if (AskYesNo(QStringLiteral("警告"), BackupFolderText(verdict))) {
+            edBackupDir->setFocus();
+            return;
+        }
+        break;
+    case BackupFolderVerdict::Ok:
+        break;
     }
     KtIni()->WriteString(NS::Section, NS::BackupDir, folder);
     accept();
-}
-
-bool TfmLogin::IsIPAddress(const QString& text)
-{
-    int stops = 0;
-    for (const QChar c : text) {
-        if (c == u'.')
-            ++stops;
-        else if (c < u'0' || c > u'9')
-            return false;
-    }
-    return stops == 3;
 }

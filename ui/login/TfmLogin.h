@@ -20,9 +20,6 @@ public:
     explicit TfmLogin(QWidget* parent = nullptr);
     ~TfmLogin() override;
 
-    // Decimal digits and full stops only, exactly three full stops.
-    static bool IsIPAddress(const QString& text);
-
     // The form's components, as laid out at design time.
     QWidget* pTop;
     QLabel* Image1;

@@ -1,4 +1,4 @@
-#include "ui/login/SystemDrive.h"
+#include "data/SystemDrive.h"
 
 #ifdef Q_OS_WIN
 #include <QDir>
