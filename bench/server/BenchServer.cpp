@@ -1,10 +1,12 @@
 // One run, two measurements on demo account sets, on SQLite and, with --postgres, on PostgreSQL
 // too (a throwaway cluster of its own):
 //  1. node moves per second through the wire (bksvr on loopback; SQLite in WAL with
-//     synchronous=FULL), the same moves done straight on the account set as the ceiling, and their ratio;
+//     synchronous=FULL) and the same moves done straight on the account set as the ceiling, taking
+//     turns in small blocks; the ratio of each run, and the round trip of a call without the database;
 //  2. BackupDatabase throughput, the download after it, and how far the resident memory of server
 //     and client rises meanwhile.
-// Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N] [--postgres]
+// Run: bench_server [--goods N] (both), or [--moves-goods N] [--backup-goods N] [--moves N] [--runs N]
+// [--postgres]; --moves records are moved over and back in each of --runs runs.
 #include "bench/support/BenchArgs.h"
 #include "bench/support/StepMeter.h"
 #include "server/AccountSetStore.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -43,8 +46,9 @@ void logOn(WireClient& client, const BksvrProcess& server)
     client.call(u"ChangeDb"_s, { u"ZT001"_s });
 }
 
-// Records of the two fullest deepest classes, moved over and back: every move a real one.
-QList<Move> plannedMoves(AccountSet& db, int count)
+// Records of the two fullest deepest classes, each with its move over and its move back: every
+// move a real one.
+QList<std::pair<Move, Move>> plannedMoves(AccountSet& db, int count)
 {
     QString error;
     auto classes = db.query(u"SELECT ParId, max(Level) FROM Goods WHERE HasChild = 0 GROUP BY ParId"
@@ -54,48 +58,91 @@ QList<Move> plannedMoves(AccountSet& db, int count)
     if (!classes || !classes->next(a, &error) || !classes->next(b, &error) || a[1] != b[1])
         throw Exception(u"no two classes to move between: "_s + error);
     auto records = db.query(
-        u"SELECT TypeId FROM Goods WHERE ParId = '%1' LIMIT %2"_s.arg(a[0].toString()).arg(count / 2),
-        &error);
-    QList<Move> there, back;
-    while (records->next(row, &error)) {
-        there.append({ row[0].toString(), a[0].toString(), b[0].toString(), a[1].toInt() });
-        back.append({ row[0].toString(), b[0].toString(), a[0].toString(), a[1].toInt() });
-    }
-    return there + back;
+        u"SELECT TypeId FROM Goods WHERE ParId = '%1' LIMIT %2"_s.arg(a[0].toString()).arg(count), &error);
+    QList<std::pair<Move, Move>> moves;
+    while (records->next(row, &error))
+        moves.append({ { row[0].toString(), a[0].toString(), b[0].toString(), a[1].toInt() },
+            { row[0].toString(), b[0].toString(), a[0].toString(), a[1].toInt() } });
+    return moves;
 }
 
-double movesDirect(AccountSet& db, const QList<Move>& moves)
+// One way of moving a record; returns the seconds the moves took.
+using Mover = std::function<void(const Move&)>;
+
+double timed(const Mover& mover, const QList<Move>& moves)
 {
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    for (const Move& m : moves) {
+    for (const Move& m : moves)
+        mover(m);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+Mover directMover(AccountSet& db)
+{
+    return [&db](const Move& m) {
         ProcParams params { { u"@szDBName"_s, u"Goods"_s }, { u"@szOldId"_s, m.id },
             { u"@szOldParId"_s, m.from }, { u"@szNewParid"_s, m.to }, { u"@NewLeveal"_s, m.level } };
         int code = -100;
+        QString error;
         if (!db.execProcedure(u"P_BaseInfo_MoveNode"_s, params, { u"127.0.0.1"_s, u"BENCH"_s }, &code, &error)
             || code != 0)
             throw Exception(u"direct move failed: "_s + error);
-    }
-    return moves.size() / (clock.nsecsElapsed() / 1e9);
+    };
 }
 
-double movesThroughWire(WireClient& client, const QList<Move>& moves)
+Mover wireMover(WireClient& client)
 {
-    auto param = [](const QString& name, const QVariant& value) {
-        return QVariant(QVariantList { name, value, value.typeId() == QMetaType::Int ? 3 : 1, 0, 0, 0, 0 });
-    };
-    QElapsedTimer clock;
-    clock.start();
-    for (const Move& m : moves) {
+    return [&client](const Move& m) {
+        auto param = [](const QString& name, const QVariant& value) {
+            return QVariant(
+                QVariantList { name, value, value.typeId() == QMetaType::Int ? 3 : 1, 0, 0, 0, 0 });
+        };
         const QVariantList packed { param(u"@szDBName"_s, u"Goods"_s), param(u"@szOldId"_s, m.id),
             param(u"@szOldParId"_s, m.from), param(u"@szNewParid"_s, m.to), param(u"@NewLeveal"_s, m.level),
             param(u"@szNewID"_s, QString()) };
         if (client.call(u"ExecSP"_s, { u"P_BaseInfo_MoveNode;1"_s, packed, QVariant() }).result
             != QVariant(0))
             throw Exception(u"wire move refused: "_s + m.id);
+    };
+}
+
+// Seconds per call of a call that touches no database: what the wire itself costs.
+double emptyCallSeconds(WireClient& client, int calls)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i)
+        client.call(u"KeepConnection"_s);
+    return clock.nsecsElapsed() / 1e9 / calls;
+}
+
+struct MoveRun {
+    double directSeconds = 0, wireSeconds = 0;
+    qsizetype moves = 0; // by each side
+};
+
+// Both sides move the same records in small blocks, taking turns: one moves a block over, the other
+// moves it back, and who goes first alternates. Each side thus does the same moves on the same
+// data, and a stretch of a slow disk falls on both.
+MoveRun interleavedRun(const Mover& direct, const Mover& wire, const QList<std::pair<Move, Move>>& planned)
+{
+    constexpr qsizetype Block = 25;
+    MoveRun run;
+    for (qsizetype start = 0, block = 0; start < planned.size(); start += Block, ++block) {
+        QList<Move> over, back;
+        for (const auto& [there, again] : planned.mid(start, Block)) {
+            over.append(there);
+            back.append(again);
+        }
+        const bool directFirst = block % 2 == 0;
+        const double first = timed(directFirst ? direct : wire, over);
+        const double second = timed(directFirst ? wire : direct, back);
+        run.directSeconds += directFirst ? first : second;
+        run.wireSeconds += directFirst ? second : first;
+        run.moves += over.size();
     }
-    return moves.size() / (clock.nsecsElapsed() / 1e9);
+    return run;
 }
 
 // The bksvr arguments of a back end with a fresh demo of goods: none for SQLite, --pg on the cluster.
@@ -120,7 +167,7 @@ std::unique_ptr<AccountSetSource> storeOf(const QStringList& backend, const QStr
     return PgStore::open(backend.value(1), dataDir + u"/backup"_s, error);
 }
 
-void benchMoves(int count, int goods, PgCluster* cluster)
+void benchMoves(int count, int runs, int goods, PgCluster* cluster)
 {
     const char* name = cluster ? "PostgreSQL" : "SQLite";
     const QStringList args = backend(cluster, goods);
@@ -132,23 +179,34 @@ void benchMoves(int count, int goods, PgCluster* cluster)
     auto db = store ? store->openSet(u"ZT001"_s, &error) : nullptr;
     if (!db)
         throw Exception(error);
-    const QList<Move> moves = plannedMoves(*db, count);
+    const QList<std::pair<Move, Move>> planned = plannedMoves(*db, count);
     WireClient client;
     logOn(client, server);
+    const Mover direct = directMover(*db), wire = wireMover(client);
 
-    // Each side twice, interleaved, best of two: the machine is shared.
-    double direct = 0, wire = 0;
-    for (int round = 0; round < 2; ++round) {
-        direct = std::max(direct, movesDirect(*db, moves));
-        wire = std::max(wire, movesThroughWire(client, moves));
+    std::printf("%s: moves (%d goods; each run: %lld moves by each side, in turns)\n", name, goods,
+        qlonglong(planned.size()));
+    const double emptyCall = emptyCallSeconds(client, 2000);
+    double worst = 100, directRate = 0, wireRate = 0;
+    for (int i = 1; i <= runs; ++i) {
+        const MoveRun run = interleavedRun(direct, wire, planned);
+        const double d = run.moves / run.directSeconds, w = run.moves / run.wireSeconds;
+        std::printf("  run %d: direct %6.0f moves/s, through the wire %6.0f moves/s: %5.1f %%\n", i, d, w,
+            100 * w / d);
+        if (100 * w / d < worst) {
+            worst = 100 * w / d;
+            directRate = d;
+            wireRate = w;
+        }
     }
-    std::printf("%s: moves (%lld per run, %d goods)\n", name, qlonglong(moves.size()), goods);
-    std::printf("  direct on the account set: %8.0f moves/s\n", direct);
-    std::printf("  through the wire:          %8.0f moves/s\n", wire);
-    std::printf("  wire / direct:             %8.0f %%   (goal >= 85 %%)\n", 100 * wire / direct);
-    StepMeter::Figure(figure(u"server moves/s direct"_s, cluster), goods, direct, u"/s"_s);
-    StepMeter::Figure(figure(u"server moves/s through the wire"_s, cluster), goods, wire, u"/s"_s);
-    StepMeter::Figure(figure(u"wire / direct (goal >= 85 %)"_s, cluster), goods, 100 * wire / direct, u"%"_s);
+    std::printf("  worst run, wire / direct:   %5.1f %%   (goal >= 85 %% in every run)
+", worst);
+    std::printf("  a call without the database: %.0f us round trip
+", emptyCall * 1e6);
+    StepMeter::Figure(figure(u"server moves/s direct"_s, cluster), goods, directRate, u"/s"_s);
+    StepMeter::Figure(figure(u"server moves/s through the wire"_s, cluster), goods, wireRate, u"/s"_s);
+    StepMeter::Figure(figure(u"wire / direct, worst run (goal >= 85 %)"_s, cluster), goods, worst, u"%"_s);
+    StepMeter::Figure(figure(u"server call round trip"_s, cluster), goods, emptyCall * 1e6, u"us"_s);
     db.reset();
     QString report;
     QStringList check = args + QStringList { u"--check"_s };
@@ -232,8 +290,8 @@ int main(int argc, char* argv[])
             backends.append(&cluster);
         }
         for (PgCluster* pg : backends) {
-            benchMoves(
-                args.Option(u"--moves"_s, 3000), args.Option(u"--moves-goods"_s, goods ? goods : 100000), pg);
+            benchMoves(args.Option(u"--moves"_s, 1000), args.Option(u"--runs"_s, 3),
+                args.Option(u"--moves-goods"_s, goods ? goods : 100000), pg);
             benchBackup(args.Option(u"--backup-goods"_s, goods ? goods : 550000), pg);
         }
     } catch (const Exception& e) {
