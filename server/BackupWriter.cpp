@@ -4,6 +4,7 @@
 #include "server/SqliteConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -187,14 +188,18 @@ int BackupWriter::write(const Snapshot& takeSnapshot, const QString& backupDir, 
     ::close(probe);
 
     QString reason;
+    QElapsedTimer clock;
+    clock.start();
     if (!takeSnapshot(copy, &reason)) {
         *error = stepError(QStringLiteral("备份账套数据库失败"), reason);
         return Failed;
     }
+    const qint64 snapshotMs = clock.restart();
     if (!deflate(copy, entryName, archive, &reason)) {
         *error = stepError(QStringLiteral("压缩备份文件失败"), reason);
         return Failed;
     }
+    const qint64 deflateMs = clock.restart();
     if (!syncPath(archive, O_RDONLY)) {
         *error = QStringLiteral("写入备份文件失败：%1").arg(systemError(archive));
         return Failed;
@@ -207,5 +212,13 @@ int BackupWriter::write(const Snapshot& takeSnapshot, const QString& backupDir, 
         return Failed;
     }
     syncPath(backupDir, O_RDONLY | O_DIRECTORY);
+    ServerLog::write(
+        QStringLiteral("backup %1: snapshot %2 ms, archive %3 ms (%4 bytes into %5), to disk %6 ms")
+            .arg(backupName)
+            .arg(snapshotMs)
+            .arg(deflateMs)
+            .arg(QFileInfo(copy).size())
+            .arg(QFileInfo(archive).size())
+            .arg(clock.elapsed()));
     return Made;
 }

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -240,6 +241,10 @@ void benchBackup(int goods, PgCluster* cluster)
     if (made != QVariant(0))
         throw Exception(u"BackupDatabase answered "_s + made.toString());
     meter.Report(u"log-on backup: snapshot + compression"_s, goods);
+    // The server logs how long each part took.
+    const QRegularExpressionMatch parts = QRegularExpression(
+        u"backup ZT001-bench: snapshot (\\d+) ms, archive (\\d+) ms .*to disk (\\d+) ms"_s)
+                                              .match(server.log());
     const qint64 serverPeak = StepMeter::StatusKb(server.pid(), "VmHWM:");
 
     QTemporaryDir target;
@@ -258,6 +263,14 @@ void benchBackup(int goods, PgCluster* cluster)
     std::printf("%s: backup of a %.0f MB account set (%d goods)\n", name, mb, goods);
     std::printf("  BackupDatabase (snapshot or dump + deflate): %6.2f s  %6.1f MB/s   (goal >= 100 MB/s)\n",
         backupSeconds, mb / backupSeconds);
+    if (parts.hasMatch()) {
+        std::printf("    snapshot %s ms, deflating into the archive %s ms, archive to disk %s ms\n",
+            qPrintable(parts.captured(1)), qPrintable(parts.captured(2)), qPrintable(parts.captured(3)));
+        StepMeter::Figure(u"backup part: snapshot"_s, goods, parts.captured(1).toDouble(), u"ms"_s);
+        StepMeter::Figure(
+            u"backup part: deflate into the archive"_s, goods, parts.captured(2).toDouble(), u"ms"_s);
+        StepMeter::Figure(u"backup part: archive to disk"_s, goods, parts.captured(3).toDouble(), u"ms"_s);
+    }
     std::printf("  archive %.1f MB, download %6.2f s  %6.1f MB/s\n", download.written / 1e6, downloadSeconds,
         download.written / 1e6 / downloadSeconds);
     std::printf("  server resident %6.1f MB before, peak %6.1f MB during: +%.1f MB   (goal <= 64)\n",
