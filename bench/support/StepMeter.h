@@ -28,6 +28,9 @@ public:
     static qint64 StatusKb(qint64 pid, const char* field);
     // Restarts a process's peak (VmHWM) at its present resident size.
     static void ResetPeak(qint64 pid);
+    // CPU time used so far by this process, and by another one.
+    static qint64 OwnCpuNs();
+    static qint64 ProcessCpuMs(qint64 pid);
 
 private:
     struct Run {
@@ -37,8 +40,6 @@ private:
     };
     Run Stop() const;
     void Print(const QString& step, int goods, const Run& run) const;
-    static qint64 OwnCpuNs();
-    static qint64 ProcessCpuMs(qint64 pid);
 
     qint64 FServerPid;
     QElapsedTimer FWall;
