@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <poll.h>
+#include <sys/socket.h>
 
 using Status = WireCodec::Parsed::Status;
 
@@ -171,11 +172,21 @@ void ClientSession::pump()
     }
 }
 
-// One frame, one write: a frame split over two writes stalls on Nagle's algorithm.
+// One frame, one write: a frame split over two writes stalls on Nagle's algorithm. While the
+// socket's buffer is empty the frame goes straight to the kernel: a reply then costs one system
+// call, without the buffer switching the write notifier on and off (two wake-ups of the event loop).
 void ClientSession::send(const QByteArray& frame)
 {
-    socket->write(frame);
-    socket->flush();
+    qsizetype sent = 0;
+    if (socket->bytesToWrite() == 0) {
+        const ssize_t written
+            = ::send(int(descriptor), frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = std::max<qsizetype>(0, written);
+    }
+    if (sent < frame.size()) {
+        socket->write(frame.constData() + sent, frame.size() - sent);
+        socket->flush();
+    }
 }
 
 // Takes what has arrived into the buffer: of a frame whose header is in (parse has checked its

@@ -104,6 +104,33 @@ enum class Ending {
     ErrorReply, // a well-framed message of the wrong shape: the session goes on
 };
 
+// Reads a data set whose rows begin with a key in ascending order, pausing now and then as a slow
+// client would, and tells whether every row came once and in order.
+class SlowOrderedSink final : public WireRowDiscarder {
+public:
+    int rows = 0;
+    bool inOrder = true;
+    void startRow() override
+    {
+        // From the first row on, before the kernel has grown the socket's receive buffer.
+        if (++rows % 20000 == 1)
+            QThread::msleep(300);
+        keyNext = true;
+    }
+    void addText(QString&& value) override
+    {
+        if (!keyNext)
+            return;
+        keyNext = false;
+        inOrder = inOrder && value > last;
+        last = std::move(value);
+    }
+
+private:
+    bool keyNext = false;
+    QString last;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
@@ -560,6 +587,15 @@ void TestWireServer::largeResultSetArrivesInPackets()
     QVERIFY(goods.fields.size() >= 10);
     QCOMPARE(goods.rows.last().size(), goods.fields.size());
     QVERIFY(goods.rows[0][1].toString() < goods.rows.last()[1].toString());
+
+    // A client that pauses lets the socket fill: the reply then waits in the server's buffer and
+    // must still come whole and in order.
+    client.call(
+        QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT TypeId, * FROM Goods ORDER BY TypeId") });
+    SlowOrderedSink slow;
+    client.openProvider(QStringLiteral("pv_qry_Open"), slow);
+    QCOMPARE(slow.rows, goods.rows.size());
+    QVERIFY(slow.inOrder);
 }
 
 // The rest of a data set cannot be skipped once a sink stops mid-packet: the connection ends at
