@@ -88,7 +88,7 @@ private:
     void ShowNode(TTreeNode* node);
     void LoadRecordById(const QString& id);
     void LoadChildren(TTreeNode* target, const QString& id);
-    void FillRow(int row);
+    void BindGridRows();
     void ClearGrid();
     TTreeNode* FindNodeById(const QString& id) const;
     QString NodePath(const TTreeNode* node) const;
