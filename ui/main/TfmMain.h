@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPair>
 #include <QPersistentModelIndex>
+#include <QSize>
 #include <functional>
 #include <optional>
 
@@ -147,6 +149,7 @@ private:
     QPersistentModelIndex FDropNode;
     QPoint FDropPos;
     int FMovedCountFrameMs = 16;
+    QPair<QSize, QSize> FCountPanelLimits; // minimum and maximum, while a batch runs
     QElapsedTimer FMovedCountPainted;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.
