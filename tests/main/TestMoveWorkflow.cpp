@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QStatusBar>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
