@@ -6,6 +6,7 @@
 #include "config/CommaList.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
+#include "data/TRecordStore.h"
 #include "data/TdmMain.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
@@ -285,12 +286,15 @@ void TfmMain::ResolveShownFields()
         FShownFields.append(ds->FieldByName(name).Index());
 }
 
-// A node for the current record of cdsBaseInfo, not yet in the tree.
-std::unique_ptr<TTreeNode> TfmMain::NewNode()
+// A node for the current record of cdsBaseInfo, not yet in the tree. The sub-nodes of a class
+// share the text of its id as their parent id: a class of 500,000 records held it 500,000 times.
+std::unique_ptr<TTreeNode> TfmMain::NewNode(const QString& parentId)
 {
     const TClientDataSet* ds = dmMain()->cdsBaseInfo;
+    QString scratch;
+    const QStringView parId = ds->Store().TextView(ds->RecNo(), FCommonFields[3], scratch);
     NodeData data { ds->Fields(FCommonFields[0]).AsString(), ds->Fields(FCommonFields[1]).AsString(),
-        ds->Fields(FCommonFields[2]).AsString(), ds->Fields(FCommonFields[3]).AsString() };
+        ds->Fields(FCommonFields[2]).AsString(), parId == parentId ? parentId : parId.toString() };
     const int picture
         = ds->Fields(FCommonFields[4]).AsInteger() != 0 ? TTreeNode::ClosedClass : TTreeNode::Record;
     return std::make_unique<TTreeNode>(std::move(data), picture);
@@ -360,7 +364,7 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
         for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
             int picture = target->ImageIndex;
             if (ds->Fields(FCommonFields[2]).AsString() != id) {
-                children.push_back(NewNode());
+                children.push_back(NewNode(id));
                 picture = children.back()->ImageIndex;
             }
             gBaseInfo->SetRowFontColor(

@@ -86,7 +86,7 @@ private:
     void BuildCategoryMenu();
     void CategoryMenuClick(QAction* item);
     void LoadTree();
-    std::unique_ptr<TTreeNode> NewNode();
+    std::unique_ptr<TTreeNode> NewNode(const QString& parentId = QString());
     void ShowNode(TTreeNode* node);
     void LoadRecordById(const QString& id);
     void LoadChildren(TTreeNode* target, const QString& id);
