@@ -153,22 +153,6 @@ QByteArray TSortKeys::GbkBytes(QStringView text)
     return bytes;
 }
 
-// The texts of a column lie scattered over the heap: fetch them a little ahead.
-void TSortKeys::AddAll(const std::vector<QStringView>& texts)
-{
-    constexpr size_t ahead = 16;
-    FKeys.reserve(FKeys.size() + texts.size());
-    qsizetype chars = 0;
-    for (QStringView text : texts)
-        chars += text.size();
-    FBytes.reserve(FBytes.size() + 2 * chars);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i + ahead < texts.size())
-            __builtin_prefetch(texts[i + ahead].data());
-        Add(texts[i]);
-    }
-}
-
 void TSortKeys::Add(QStringView text)
 {
     Key key {};

@@ -13,7 +13,7 @@ class TSortKeys {
 public:
     // Adds the key of text; keys are numbered from 0 in the order added.
     void Add(QStringView text);
-    void AddAll(const std::vector<QStringView>& texts);
+    void Reserve(int count) { FKeys.reserve(size_t(count)); }
     int Count() const { return int(FKeys.size()); }
 
     // < 0, 0 or > 0 as key a stands to key b.

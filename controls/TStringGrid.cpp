@@ -104,6 +104,12 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
     FModel->SetCell(col, row, text);
 }
 
+void TStringGrid::BindRows(std::shared_ptr<const TGridSource> source)
+{
+    HideEditor();
+    FModel->BindDataRows(std::move(source));
+}
+
 int TStringGrid::RowCount() const
 {
     return FModel->GridRowCount();
@@ -250,7 +256,7 @@ void TStringGrid::SetLeftCol(int col)
 
 QColor TStringGrid::RowColor(int row) const
 {
-    const QColor color = row >= 0 && row < RowCount() ? FModel->GridRow(row).color : QColor();
+    const QColor color = FModel->RowColor(row);
     return color.isValid() ? color : palette().color(QPalette::Base);
 }
 
@@ -261,7 +267,7 @@ void TStringGrid::SetRowColor(int row, const QColor& color)
 
 QColor TStringGrid::RowFontColor(int row) const
 {
-    const QColor color = row >= 0 && row < RowCount() ? FModel->GridRow(row).fontColor : QColor();
+    const QColor color = FModel->RowFontColor(row);
     return color.isValid() ? color : palette().color(QPalette::Text);
 }
 

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QTableView>
+#include <memory>
 
 class QAbstractButton;
 class TGridHeader;
+class TGridSource;
 class TStringGridModel;
 
 // The string grid the forms build on: a table of texts addressed as (column, row), column first.
@@ -39,6 +41,10 @@ public:
 
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString& text);
+
+    // Shows the rows of source as rows 1 to its row count, without copying their texts: a cell
+    // written later holds its own text. Colours stay with the row numbers.
+    void BindRows(std::shared_ptr<const TGridSource> source);
 
     int RowCount() const;
     void SetRowCount(int count);

@@ -1,13 +1,19 @@
 #include "controls/TStringGridModel.h"
 
+#include "controls/TGridSource.h"
+#include "controls/TSortKeys.h"
+
 #include <algorithm>
 
 TStringGridModel::TStringGridModel(QObject* parent)
     : QAbstractTableModel(parent)
     , FRows(1)
+    , FColors(1)
     , FColCount(1)
 {
 }
+
+TStringGridModel::~TStringGridModel() = default;
 
 void TStringGridModel::SetGridRowCount(int count)
 {
@@ -42,40 +48,59 @@ void TStringGridModel::SetGridColCount(int count)
     } else {
         beginRemoveColumns(QModelIndex(), count - 1, old - 2);
         FColCount = count;
+        FSourceCols = std::min(FSourceCols, count);
         for (Row& row : FRows) {
-            if (row.ends.size() > size_t(count)) {
-                row.texts.truncate(row.ends[size_t(count - 1)]);
-                row.ends.resize(size_t(count));
+            if (row.own && row.own->ends.size() > size_t(count)) {
+                row.own->texts.truncate(row.own->ends[size_t(count - 1)]);
+                row.own->ends.resize(size_t(count));
             }
         }
         endRemoveColumns();
     }
 }
 
-QStringView TStringGridModel::CellView(int col, int row) const
+QString TStringGridModel::Cell(int col, int row) const
+{
+    QString scratch;
+    const QStringView text = CellView(col, row, scratch);
+    return text.data() == scratch.constData() && text.size() == scratch.size() ? scratch : text.toString();
+}
+
+QStringView TStringGridModel::CellView(int col, int row, QString& scratch) const
 {
     if (!Contains(col, row))
         return {};
     const Row& r = FRows[size_t(row)];
-    if (size_t(col) >= r.ends.size())
+    if (r.source >= 0)
+        return col < FSourceCols ? FSource->Text(col, r.source, scratch) : QStringView();
+    if (!r.own || size_t(col) >= r.own->ends.size())
         return {};
-    const int start = col ? r.ends[size_t(col - 1)] : 0;
-    return QStringView(r.texts).mid(start, r.ends[size_t(col)] - start);
+    const int start = col ? r.own->ends[size_t(col - 1)] : 0;
+    return QStringView(r.own->texts).mid(start, r.own->ends[size_t(col)] - start);
 }
 
-// Rows live in separate heap blocks: fetching the ones ahead keeps a pass over 100,000 rows from
-// waiting on memory at every row.
-std::vector<QStringView> TStringGridModel::DataColumn(int col) const
+TSortKeys TStringGridModel::DataColumnKeys(int col) const
 {
-    constexpr size_t ahead = 16;
-    std::vector<QStringView> texts;
-    texts.reserve(FRows.size());
-    for (size_t row = 1; row < FRows.size(); ++row) {
-        if (row + ahead < FRows.size())
-            __builtin_prefetch(FRows[row + ahead].ends.data());
-        texts.push_back(CellView(col, int(row)));
+    TSortKeys keys;
+    keys.Reserve(GridRowCount() - 1);
+    QString scratch;
+    for (int row = 1; row < GridRowCount(); ++row)
+        keys.Add(CellView(col, row, scratch));
+    return keys;
+}
+
+void TStringGridModel::OwnTexts(Row& row)
+{
+    if (row.source < 0)
+        return;
+    auto own = std::make_unique<Texts>();
+    QString scratch;
+    for (int col = 0; col < FSourceCols && col < FColCount; ++col) {
+        own->texts += FSource->Text(col, row.source, scratch);
+        own->ends.push_back(int(own->texts.size()));
     }
-    return texts;
+    row.own = std::move(own);
+    row.source = -1;
 }
 
 void TStringGridModel::SetCell(int col, int row, const QString& text)
@@ -83,47 +108,95 @@ void TStringGridModel::SetCell(int col, int row, const QString& text)
     if (!Contains(col, row))
         return;
     Row& r = FRows[size_t(row)];
-    if (size_t(col) >= r.ends.size()) {
+    OwnTexts(r);
+    if (!r.own) {
         if (text.isEmpty())
             return;
-        r.ends.reserve(size_t(FColCount)); // once per row, not a growth step per cell
-        r.ends.resize(size_t(col + 1), int(r.texts.size()));
+        r.own = std::make_unique<Texts>();
     }
-    const int start = col ? r.ends[size_t(col - 1)] : 0;
-    const int length = r.ends[size_t(col)] - start;
-    if (QStringView(r.texts).mid(start, length) == text)
+    Texts& own = *r.own;
+    if (size_t(col) >= own.ends.size()) {
+        if (text.isEmpty())
+            return;
+        own.ends.reserve(size_t(FColCount)); // once per row, not a growth step per cell
+        own.ends.resize(size_t(col + 1), int(own.texts.size()));
+    }
+    const int start = col ? own.ends[size_t(col - 1)] : 0;
+    const int length = own.ends[size_t(col)] - start;
+    if (QStringView(own.texts).mid(start, length) == text)
         return;
-    r.texts.replace(start, length, text);
+    own.texts.replace(start, length, text);
     const int delta = int(text.size()) - length;
-    for (size_t c = size_t(col); c < r.ends.size(); ++c)
-        r.ends[c] += delta;
+    for (size_t c = size_t(col); c < own.ends.size(); ++c)
+        own.ends[c] += delta;
     MarkChanged(col, row);
+}
+
+quint32 TStringGridModel::ColorIndex(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    const auto found = std::find(FColors.begin() + 1, FColors.end(), color);
+    if (found != FColors.end())
+        return quint32(found - FColors.begin());
+    FColors.push_back(color);
+    return quint32(FColors.size() - 1);
+}
+
+QColor TStringGridModel::RowColor(int row) const
+{
+    return Contains(0, row) ? FColors[FRows[size_t(row)].color] : QColor();
 }
 
 void TStringGridModel::SetRowColor(int row, const QColor& color)
 {
-    if (!Contains(0, row) || FRows[size_t(row)].color == color)
+    if (!Contains(0, row))
         return;
-    FRows[size_t(row)].color = color;
+    const quint32 index = ColorIndex(color);
+    if (FRows[size_t(row)].color == index)
+        return;
+    FRows[size_t(row)].color = index;
     MarkChanged(FColCount - 1, row);
     MarkChanged(1, row);
 }
 
+QColor TStringGridModel::RowFontColor(int row) const
+{
+    return Contains(0, row) ? FColors[FRows[size_t(row)].fontColor] : QColor();
+}
+
 void TStringGridModel::SetRowFontColor(int row, const QColor& color)
 {
-    if (!Contains(0, row) || FRows[size_t(row)].fontColor == color)
+    if (!Contains(0, row))
         return;
-    FRows[size_t(row)].fontColor = color;
+    const quint32 index = ColorIndex(color);
+    if (FRows[size_t(row)].fontColor == index)
+        return;
+    FRows[size_t(row)].fontColor = index;
     MarkChanged(FColCount - 1, row);
     MarkChanged(1, row);
+}
+
+void TStringGridModel::BindDataRows(std::shared_ptr<const TGridSource> source)
+{
+    const int count = source->RowCount();
+    SetGridRowCount(count + 1);
+    FSource = std::move(source);
+    FSourceCols = FColCount;
+    for (int row = 1; row < GridRowCount(); ++row) {
+        FRows[size_t(row)].own.reset();
+        FRows[size_t(row)].source = row - 1;
+    }
+    AnnounceAll();
 }
 
 void TStringGridModel::ClearDataRows()
 {
     for (size_t r = 1; r < FRows.size(); ++r) {
-        FRows[r].texts = QString();
-        std::vector<int>().swap(FRows[r].ends);
+        FRows[r].own.reset();
+        FRows[r].source = -1;
     }
+    FSource.reset();
     AnnounceAll();
 }
 
@@ -214,9 +287,9 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return Cell(index.column() + 1, index.row() + 1);
     case Qt::BackgroundRole:
-        return row.color.isValid() ? QVariant(row.color) : QVariant();
+        return row.color ? QVariant(FColors[row.color]) : QVariant();
     case Qt::ForegroundRole:
-        return row.fontColor.isValid() ? QVariant(row.fontColor) : QVariant();
+        return row.fontColor ? QVariant(FColors[row.fontColor]) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     default:

@@ -44,9 +44,7 @@ void TSupGrids::Resort()
     if (FSortCol < 0)
         return;
     // Each cell's key is made once; the comparisons then only look at the keys.
-    TSortKeys keys;
-    keys.AddAll(GridModel()->DataColumn(FSortCol));
-    std::vector<int> order = keys.StableOrder(FSortAscending);
+    std::vector<int> order = GridModel()->DataColumnKeys(FSortCol).StableOrder(FSortAscending);
     for (int& row : order)
         ++row; // key k is data row k + 1
     GridModel()->ReorderDataRows(order);
@@ -74,8 +72,8 @@ void TSupGrids::DoColumnSorted()
 TSupGrids::TCompareResult TSupGrids::CompareCells(int col, int row1, int row2) const
 {
     TSortKeys keys;
-    keys.Add(GridModel()->CellView(col, row1));
-    keys.Add(GridModel()->CellView(col, row2));
+    keys.Add(GridModel()->Cell(col, row1));
+    keys.Add(GridModel()->Cell(col, row2));
     return ToCompareResult(keys.Compare(0, 1));
 }
 

@@ -6,7 +6,7 @@
 #include "data/TSocketConnection.h"
 
 TClientDataSet::TClientDataSet()
-    : FStore(std::make_unique<TRecordStore>())
+    : FStore(std::make_shared<TRecordStore>())
 {
 }
 
@@ -25,7 +25,7 @@ void TClientDataSet::Open()
     if (!FParams.isEmpty())
         throw Exception(QStringLiteral("Provider parameters are not supported"));
 
-    FStore->Clear();
+    ClearStore();
     try {
         FRemoteServer->AppServer()->OpenProvider(FProviderName, *FStore);
     } catch (...) {
@@ -38,10 +38,18 @@ void TClientDataSet::Open()
 
 void TClientDataSet::Close()
 {
-    FStore->Clear();
+    ClearStore();
     FActive = false;
     FRecNo = 0;
     FEof = true;
+}
+
+void TClientDataSet::ClearStore()
+{
+    if (FStore.use_count() > 1)
+        FStore = std::make_shared<TRecordStore>();
+    else
+        FStore->Clear();
 }
 
 int TClientDataSet::RecordCount() const

@@ -50,13 +50,19 @@ public:
 
     // Read by TField on the current record (RecNo); null when the dataset has none.
     const TRecordStore& Store() const { return *FStore; }
+    // The rows as they are now, for a reader that outlives them in the dataset: the next open
+    // or close leaves a shared store alone and starts a new one.
+    std::shared_ptr<const TRecordStore> SharedStore() const { return FStore; }
 
 private:
     TSocketConnection* FRemoteServer = nullptr;
     QString FProviderName;
     QString FFilter;
     TGParams FParams;
-    std::unique_ptr<TRecordStore> FStore;
+    // Empties the store, or lets a reader keep it and takes a new one.
+    void ClearStore();
+
+    std::shared_ptr<TRecordStore> FStore;
     bool FActive = false;
     int FRecNo = 0;
     bool FEof = true;

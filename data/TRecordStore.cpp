@@ -139,6 +139,17 @@ QVariant TRecordStore::Value(int row, int field) const
     return {};
 }
 
+QStringView TRecordStore::TextView(int row, int field, QString& scratch) const
+{
+    const qsizetype cell = Cell(row, field);
+    if (Kind(FKinds[cell]) != Kind::Text) {
+        scratch = Text(row, field);
+        return scratch;
+    }
+    const quint64 slot = FSlots[cell];
+    return QStringView(FText.constData() + (slot >> 32), qsizetype(slot & 0xFFFFFFFFu));
+}
+
 QString TRecordStore::Text(int row, int field) const
 {
     const qsizetype cell = Cell(row, field);

@@ -53,6 +53,8 @@ public:
     QVariant Value(int row, int field) const;
     // VarToStr of the value, without building a variant for text and integers.
     QString Text(int row, int field) const;
+    // The same text; stored text is read in place, any other made in scratch.
+    QStringView TextView(int row, int field, QString& scratch) const;
     // VarToInt of the value.
     int Integer(int row, int field) const;
 

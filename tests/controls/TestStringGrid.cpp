@@ -1,3 +1,4 @@
+#include "controls/TGridSource.h"
 #include "controls/TSupGrids.h"
 
 #include <QAbstractItemModelTester>
@@ -28,6 +29,34 @@ struct KeyLog {
     }
 };
 
+// Rows of texts "c<col>r<row>" for columns 0 to 3; odd columns are made in scratch, as a source
+// makes a text it does not hold.
+class RowsSource : public TGridSource {
+public:
+    explicit RowsSource(int rows)
+    {
+        for (int row = 0; row < rows; ++row) {
+            QStringList cells;
+            for (int col = 0; col < 4; ++col)
+                cells.append(u"c%1r%2"_s.arg(col).arg(row));
+            FRows.append(cells);
+        }
+    }
+    int RowCount() const override { return int(FRows.size()); }
+    QStringView Text(int col, int row, QString& scratch) const override
+    {
+        if (col >= 4)
+            return {};
+        if (col % 2 == 0)
+            return FRows[row][col];
+        scratch = FRows[row][col];
+        return scratch;
+    }
+
+private:
+    QList<QStringList> FRows;
+};
+
 } // namespace
 
 // The string-grid layer: addressing, counts, widths, colours, selection and events.
@@ -39,6 +68,10 @@ private slots:
     void headerRowAndFixedColumn();
     void outsideCellsReadEmptyAndIgnoreWrites();
     void droppedRowsComeBackEmpty();
+    void boundRows();
+    void boundRowOwnsTextsOnceWritten();
+    void boundColumnsDroppedComeBackEmpty();
+    void clearedRowsLetGoOfTheSource();
     void fillIsAnnouncedOnce();
     void columnWidths();
     void rowColours();
@@ -123,6 +156,85 @@ void TestStringGrid::droppedRowsComeBackEmpty()
     grid.SetColCount(5);
     QVERIFY(grid.Cells(4, 4).isEmpty());
     QCOMPARE(grid.RowColor(4), grid.palette().color(QPalette::Base));
+}
+
+void TestStringGrid::boundRows()
+{
+    TSupGrids grid;
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.SetColCount(4);
+    grid.SetCells(1, 0, u"Name"_s);
+    grid.SetRowCount(9);
+    grid.SetRowColor(2, Qt::red);
+    grid.SetCells(3, 7, u"old"_s);
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    grid.BindRows(std::make_shared<RowsSource>(3));
+
+    QCOMPARE(grid.RowCount(), 4);
+    QCOMPARE(grid.Cells(1, 0), u"Name"_s);
+    QCOMPARE(grid.Cells(0, 1), u"c0r0"_s);
+    QCOMPARE(grid.Cells(1, 3), u"c1r2"_s);
+    QCOMPARE(grid.model()->index(1, 2).data().toString(), u"c3r1"_s);
+    QCOMPARE(grid.model()->headerData(2, Qt::Vertical).toString(), u"c0r2"_s);
+    QCOMPARE(grid.RowColor(2), QColor(Qt::red)); // colours stay with the row numbers
+    QVERIFY(!changed.isEmpty());
+    grid.SetRowCount(9);
+    QVERIFY(grid.Cells(3, 7).isEmpty());
+
+    grid.SetRowCount(4);
+    grid.HeaderClick(1); // descending
+    QCOMPARE(grid.Cells(1, 1), u"c1r2"_s);
+    QCOMPARE(grid.Cells(0, 1), u"c0r2"_s);
+    QCOMPARE(grid.Cells(2, 3), u"c2r0"_s);
+}
+
+void TestStringGrid::boundRowOwnsTextsOnceWritten()
+{
+    TSupGrids grid;
+    grid.SetColCount(5);
+    grid.BindRows(std::make_shared<RowsSource>(3));
+    grid.SetCells(2, 2, u"new"_s);
+    grid.SetCells(4, 3, u"beyond the source"_s);
+    QCOMPARE(grid.Cells(2, 2), u"new"_s);
+    QCOMPARE(grid.Cells(1, 2), u"c1r1"_s);
+    QCOMPARE(grid.Cells(3, 2), u"c3r1"_s);
+    QCOMPARE(grid.Cells(4, 3), u"beyond the source"_s);
+    QCOMPARE(grid.Cells(3, 3), u"c3r2"_s);
+    QCOMPARE(grid.Cells(2, 1), u"c2r0"_s);
+
+    grid.BindRows(std::make_shared<RowsSource>(3)); // a new binding replaces written texts
+    QCOMPARE(grid.Cells(2, 2), u"c2r1"_s);
+    QVERIFY(grid.Cells(4, 3).isEmpty());
+}
+
+void TestStringGrid::boundColumnsDroppedComeBackEmpty()
+{
+    TStringGrid grid;
+    grid.SetColCount(4);
+    grid.BindRows(std::make_shared<RowsSource>(2));
+    grid.SetColCount(2);
+    grid.SetColCount(4);
+    QCOMPARE(grid.Cells(1, 1), u"c1r0"_s);
+    QVERIFY(grid.Cells(2, 1).isEmpty());
+    QVERIFY(grid.Cells(3, 2).isEmpty());
+    grid.SetCells(1, 2, u"x"_s); // a row that takes its texts keeps the dropped ones empty too
+    QVERIFY(grid.Cells(2, 2).isEmpty());
+    QCOMPARE(grid.Cells(0, 2), u"c0r1"_s);
+}
+
+void TestStringGrid::clearedRowsLetGoOfTheSource()
+{
+    TSupGrids grid;
+    grid.SetColCount(4);
+    auto source = std::make_shared<RowsSource>(3);
+    const std::weak_ptr<RowsSource> watch = source;
+    grid.BindRows(std::move(source));
+    grid.SetRowColor(1, Qt::cyan);
+    grid.ClearRows();
+    QVERIFY(watch.expired());
+    QCOMPARE(grid.RowCount(), 4);
+    QVERIFY(grid.Cells(0, 1).isEmpty());
+    QCOMPARE(grid.RowColor(1), QColor(Qt::cyan));
 }
 
 void TestStringGrid::fillIsAnnouncedOnce()

@@ -81,6 +81,7 @@ private slots:
     void accountSetList();
     void checkAccountSetDB();
     void twoQueriesInARow();
+    void sharedRowsOutliveTheNextQuery();
     void queryWithoutRows();
     void fieldConversions();
     void failedQueryShowsOneBox();
@@ -192,6 +193,20 @@ void TestDataCalls::twoQueriesInARow()
         ++walked;
     }
     QCOMPARE(walked, ds->RecordCount());
+}
+
+// A grid keeps showing the rows it was given while the dataset runs other queries.
+void TestDataCalls::sharedRowsOutliveTheNextQuery()
+{
+    TClientDataSet* ds = dm->cdsBaseInfo;
+    QVERIFY(dm->OpenQuery(QStringLiteral("SELECT TypeId, FullName FROM Goods WHERE Level = 0"), ds));
+    const std::shared_ptr<const TRecordStore> kept = ds->SharedStore();
+    QVERIFY(dm->OpenQuery(QStringLiteral("SELECT TypeId FROM Goods WHERE Level = 1"), ds));
+    QVERIFY(ds->RecordCount() > 1);
+    QCOMPARE(kept->RowCount(), 1);
+    QCOMPARE(kept->Text(0, 1), QStringLiteral("全部商品"));
+    ds->Close();
+    QCOMPARE(kept->Text(0, 1), QStringLiteral("全部商品"));
 }
 
 void TestDataCalls::queryWithoutRows()

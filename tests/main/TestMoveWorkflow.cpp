@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -36,6 +37,17 @@ public:
     {
         if (event->type() == QEvent::Paint)
             texts.append(static_cast<QLabel*>(watched)->text());
+        return false;
+    }
+};
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
         return false;
     }
 };
@@ -79,6 +91,7 @@ private slots:
     void noCommandsDuringBatch();
     void movedCountPaintedOncePerFrame_data();
     void movedCountPaintedOncePerFrame();
+    void statusBarNotLaidOutPerRecord();
     void waitCursorLastsTheWholePaste();
 
 private:
@@ -683,6 +696,30 @@ void TestMoveWorkflow::movedCountPaintedOncePerFrame()
     painted.texts.removeAll(QString()); // before the first record
     QCOMPARE(
         painted.texts, QStringList({ TMoveRules::MovedCountText(1), TMoveRules::MovedCountText(moved) }));
+}
+
+// A new count in its panel would lay the status bar out again after every record.
+void TestMoveWorkflow::statusBarNotLaidOutPerRecord()
+{
+    constexpr int Moved = 20;
+    QVERIFY(start());
+    f->ShowPath(OpenEnd);
+    f->ClickRow(1);
+    f->ShiftClickRow(Moved);
+    f->PressShortcut(grid(), Qt::Key_C);
+    f->ShowPath(Screwdrivers);
+    w().SetMovedCountFrameMs(0);
+    const QSize before = w().sbMainPanels[2]->size();
+    LayoutRequests layouts;
+    w().sbMain->installEventFilter(&layouts);
+    f->PressShortcut(tree(), Qt::Key_S);
+
+    QCOMPARE(journal().size(), Moved);
+    QCOMPARE(w().StatusText(2), TMoveRules::MovedCountText(Moved));
+    QCOMPARE_LT(layouts.count, 5); // as the batch starts and ends
+    QCoreApplication::processEvents();
+    QCOMPARE(w().sbMainPanels[2]->size(), before);
+    QCOMPARE(w().sbMainPanels[2]->minimumWidth(), 50);
 }
 
 QTEST_MAIN(TestMoveWorkflow)

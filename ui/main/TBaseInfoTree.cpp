@@ -21,6 +21,9 @@ TBaseInfoTree::TBaseInfoTree(QWidget* parent)
     // A long class name widens the column and brings the horizontal scroll bar, instead of "…".
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Measured over the rows in view: a class of 50,000 records had its first 1,000 laid out as
+    // text again at every change of the selection.
+    header()->setResizeContentsPrecision(0);
     setIndentation(19);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

@@ -6,11 +6,13 @@
 #include "config/CommaList.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
+#include "data/TRecordStore.h"
 #include "data/TdmMain.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
 #include "ui/main/TDragSource.h"
 #include "ui/main/TFindBar.h"
+#include "ui/main/TRecordGridSource.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -284,12 +286,15 @@ void TfmMain::ResolveShownFields()
         FShownFields.append(ds->FieldByName(name).Index());
 }
 
-// A node for the current record of cdsBaseInfo, not yet in the tree.
-std::unique_ptr<TTreeNode> TfmMain::NewNode()
+// A node for the current record of cdsBaseInfo, not yet in the tree. The sub-nodes of a class
+// share the text of its id as their parent id: a class of 500,000 records held it 500,000 times.
+std::unique_ptr<TTreeNode> TfmMain::NewNode(const QString& parentId)
 {
     const TClientDataSet* ds = dmMain()->cdsBaseInfo;
+    QString scratch;
+    const QStringView parId = ds->Store().TextView(ds->RecNo(), FCommonFields[3], scratch);
     NodeData data { ds->Fields(FCommonFields[0]).AsString(), ds->Fields(FCommonFields[1]).AsString(),
-        ds->Fields(FCommonFields[2]).AsString(), ds->Fields(FCommonFields[3]).AsString() };
+        ds->Fields(FCommonFields[2]).AsString(), parId == parentId ? parentId : parId.toString() };
     const int picture
         = ds->Fields(FCommonFields[4]).AsInteger() != 0 ? TTreeNode::ClosedClass : TTreeNode::Record;
     return std::make_unique<TTreeNode>(std::move(data), picture);
@@ -325,13 +330,12 @@ void TfmMain::ShowNode(TTreeNode* node)
 void TfmMain::LoadRecordById(const QString& id)
 {
     dmMain()->QueryBaseInfoFmt(SysConfig()->GetSelectNodesByIDSQL(FTableName), { FTableName, id });
-    TClientDataSet* ds = dmMain()->cdsBaseInfo;
     // Only the one data row that ClearGrid left is filled: the statement returns one record.
-    if (ds->RecordCount() > 0) {
+    if (dmMain()->cdsBaseInfo->RecordCount() > 0) {
         ResolveCommonFields();
         ResolveShownFields();
-        ds->First();
-        FillRow(1);
+        BindGridRows();
+        gBaseInfo->SetRowCount(2);
     }
 }
 
@@ -344,7 +348,6 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     // Each setValue asks the style whether the bar moved and may repaint at once: a third of the
     // time of a big class went there, so the bar advances in steps of half a percent.
     const int progressStep = std::max(count / 200, 1);
-    gBaseInfo->SetRowCount(std::max(count + 1, 2));
     tvBaseInfoItems->DeleteChildren(target);
     tvBaseInfoItems->SetImageIndex(target, TTreeNode::ClosedClass, TTreeNode::ClosedClass);
     // The sub-nodes enter the tree in one step, also those made before a record that fails.
@@ -353,16 +356,17 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
         if (count > 0) {
             ResolveCommonFields();
             ResolveShownFields();
+            BindGridRows();
         }
+        gBaseInfo->SetRowCount(std::max(count + 1, 2));
         children.reserve(size_t(count));
         int row = 1;
         for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
             int picture = target->ImageIndex;
             if (ds->Fields(FCommonFields[2]).AsString() != id) {
-                children.push_back(NewNode());
+                children.push_back(NewNode(id));
                 picture = children.back()->ImageIndex;
             }
-            FillRow(row);
             gBaseInfo->SetRowFontColor(
                 row, picture == TTreeNode::ClosedClass ? ClassRowColor : QColor(Qt::black));
             if (row % progressStep == 0)
@@ -376,16 +380,18 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     gBaseInfo->SetRow(1);
 }
 
-void TfmMain::FillRow(int row)
+// The rows of cdsBaseInfo's result, read by the grid where they lie: the record number, the
+// shown fields, then the id and the parent id in the two hidden columns.
+void TfmMain::BindGridRows()
 {
-    const TClientDataSet* ds = dmMain()->cdsBaseInfo;
-    gBaseInfo->SetRowColor(row, QColor());
-    gBaseInfo->SetRowFontColor(row, Qt::black);
-    gBaseInfo->SetCells(0, row, QString::number(row));
-    for (int k = 0; k < FShownFields.size(); ++k)
-        gBaseInfo->SetCells(k + 1, row, ds->Fields(FShownFields[k]).AsString());
-    gBaseInfo->SetCells(IdColumn(), row, ds->Fields(FCommonFields[2]).AsString());
-    gBaseInfo->SetCells(ParIdColumn(), row, ds->Fields(FCommonFields[3]).AsString());
+    QList<int> columns(gBaseInfo->ColCount(), TRecordGridSource::NoField);
+    columns[0] = TRecordGridSource::RecordNumber;
+    for (int k = 0; k < FShownFields.size() && k + 1 < columns.size(); ++k)
+        columns[k + 1] = FShownFields[k];
+    columns[IdColumn()] = FCommonFields[2];
+    columns[ParIdColumn()] = FCommonFields[3];
+    gBaseInfo->BindRows(
+        std::make_shared<TRecordGridSource>(dmMain()->cdsBaseInfo->SharedStore(), std::move(columns)));
 }
 
 // Marks go with the rows: an emptied grid shows none.

@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPair>
 #include <QPersistentModelIndex>
+#include <QSize>
 #include <functional>
 #include <optional>
 
@@ -84,11 +86,11 @@ private:
     void BuildCategoryMenu();
     void CategoryMenuClick(QAction* item);
     void LoadTree();
-    std::unique_ptr<TTreeNode> NewNode();
+    std::unique_ptr<TTreeNode> NewNode(const QString& parentId = QString());
     void ShowNode(TTreeNode* node);
     void LoadRecordById(const QString& id);
     void LoadChildren(TTreeNode* target, const QString& id);
-    void FillRow(int row);
+    void BindGridRows();
     void ClearGrid();
     TTreeNode* FindNodeById(const QString& id) const;
     QString NodePath(const TTreeNode* node) const;
@@ -147,6 +149,7 @@ private:
     QPersistentModelIndex FDropNode;
     QPoint FDropPos;
     int FMovedCountFrameMs = 16;
+    QPair<QSize, QSize> FCountPanelLimits; // minimum and maximum, while a batch runs
     QElapsedTimer FMovedCountPainted;
 
     // Field positions in cdsBaseInfo of the last query, looked up once per query.

@@ -393,16 +393,24 @@ void TfmMain::ProcessPendingPaints()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A label whose text changes has the status bar lay itself out again, unless the label's size is
+// fixed: the count panel keeps the size the layout gave it while the batch runs.
 void TfmMain::ShowMoveStarted()
 {
     SetStatusText(1, QStringLiteral("搬移工作正在进行 ..."));
     ProcessPendingPaints();
+    QLabel* count = sbMainPanels[2];
+    FCountPanelLimits = { count->minimumSize(), count->maximumSize() };
+    count->setFixedSize(count->size());
 }
 
 // The count is painted now, however the batch ended.
 void TfmMain::ShowMoveEnded()
 {
-    sbMainPanels[2]->setUpdatesEnabled(true);
+    QLabel* count = sbMainPanels[2];
+    count->setMinimumSize(FCountPanelLimits.first);
+    count->setMaximumSize(FCountPanelLimits.second);
+    count->setUpdatesEnabled(true);
     FMovedCountPainted.invalidate();
     SetStatusText(1, QString());
     ProcessPendingPaints();
