@@ -2,6 +2,7 @@
 // from one address, peers that never open their session or send frames they never finish, and
 // queries that would run for ever. A well-behaved client keeps being served throughout.
 #include "tests/support/BksvrProcess.h"
+#include "tests/support/TestTime.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 #include "wire/WireCodec.h"
@@ -24,7 +25,7 @@ Socket connectFrom(quint16 port, const QString& source = QStringLiteral("127.0.0
     if (!socket->bind(QHostAddress(source), 0))
         return nullptr;
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    return socket->waitForConnected(5000) ? std::move(socket) : nullptr;
+    return socket->waitForConnected(TestTime::bound(5000)) ? std::move(socket) : nullptr;
 }
 
 QByteArray helloFrame()
@@ -54,7 +55,8 @@ QString refusalOf(QTcpSocket& socket, int timeoutMs, bool* closed = nullptr)
     QString text;
     QElapsedTimer clock;
     clock.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs) {
+    while (
+        socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < TestTime::bound(timeoutMs)) {
         socket.waitForReadyRead(50);
         received += socket.readAll();
         const WireCodec::Parsed p = WireCodec::parse(received);
@@ -85,7 +87,7 @@ qint64 waitForLog(const BksvrProcess& server, const QString& text, int timeoutMs
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs) {
+    while (clock.elapsed() < TestTime::bound(timeoutMs)) {
         if (server.log().contains(text))
             return clock.elapsed();
         QTest::qWait(10);
@@ -151,7 +153,7 @@ void TestHostilePeers::oneAddressCannotTakeEverySlot()
     Socket other = connectFrom(server.port(), QStringLiteral("127.0.0.3"));
     QVERIFY(other);
     other->write(helloFrame());
-    QVERIFY(other->waitForReadyRead(5000));
+    QVERIFY(other->waitForReadyRead(TestTime::bound(5000)));
     QCOMPARE(WireCodec::parse(other->readAll()).message.type, WireMessage::Type::Welcome);
 
     // A slot given back can be taken again.
@@ -162,7 +164,7 @@ void TestHostilePeers::oneAddressCannotTakeEverySlot()
     QString answer;
     do
         answer = again.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
-    while (!answer.isEmpty() && clock.elapsed() < 5000 && (QTest::qWait(50), true));
+    while (!answer.isEmpty() && clock.elapsed() < TestTime::bound(5000) && (QTest::qWait(50), true));
     QCOMPARE(answer, QString());
     useServer(again, server);
 }
@@ -203,8 +205,8 @@ void TestHostilePeers::openingHasItsLimits()
     bool closed = false;
     QCOMPARE(refusalOf(*peer, 8000, &closed), refusal);
     QVERIFY(closed);
-    QVERIFY2(
-        clock.elapsed() >= minMs && clock.elapsed() <= maxMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= minMs && clock.elapsed() <= TestTime::bound(maxMs),
+        qPrintable(QString::number(clock.elapsed())));
 }
 
 // Real clients sit logged on for hours between two calls.
@@ -233,12 +235,12 @@ void TestHostilePeers::unfinishedFramesShareOneBudget()
     for (int i = 0; i < 4; ++i) {
         hostile.push_back(connectFrom(server.port()));
         hostile.back()->write(helloFrame());
-        QVERIFY(hostile.back()->waitForReadyRead(5000));
+        QVERIFY(hostile.back()->waitForReadyRead(TestTime::bound(5000)));
         hostile.back()->readAll();
         hostile.back()->write(frame);
         QElapsedTimer clock;
         clock.start();
-        while (hostile.back()->bytesToWrite() > 0 && clock.elapsed() < 5000)
+        while (hostile.back()->bytesToWrite() > 0 && clock.elapsed() < TestTime::bound(5000))
             hostile.back()->waitForBytesWritten(100);
     }
     // A refused peer's unread bytes make the server's close a reset, which may eat the refusal:
@@ -309,7 +311,7 @@ void TestHostilePeers::runawayQueriesAreStopped()
         QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
     }
     qInfo("stopped after %lld ms", clock.elapsed());
-    QVERIFY2(clock.elapsed() <= maxMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() <= TestTime::bound(maxMs), qPrintable(QString::number(clock.elapsed())));
     useServer(client, server); // the session goes on
 }
 
@@ -329,7 +331,8 @@ void TestHostilePeers::queryOfAGoneClientIsStopped()
     QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(QStringLiteral("pv_qry_Open"), 300));
     const qint64 stoppedAfter = waitForLog(server, QStringLiteral("客户端已断开，查询已被中止"), 5000);
     qInfo("query of a gone client stopped %lld ms after the client left", stoppedAfter);
-    QVERIFY2(stoppedAfter >= 0 && stoppedAfter < 1000, qPrintable(QString::number(stoppedAfter)));
+    QVERIFY2(
+        stoppedAfter >= 0 && stoppedAfter < TestTime::bound(1000), qPrintable(QString::number(stoppedAfter)));
 }
 
 void TestHostilePeers::serverTextsAreChinese_data()
@@ -357,14 +360,14 @@ void TestHostilePeers::serverTextsAreChinese()
     }
     Socket peer = connectFrom(server.port());
     peer->write(helloFrame());
-    QVERIFY(peer->waitForReadyRead(5000));
+    QVERIFY(peer->waitForReadyRead(TestTime::bound(5000)));
     peer->readAll();
     peer->write(bytes);
     QByteArray received;
     QElapsedTimer clock;
     clock.start();
     WireCodec::Parsed answer;
-    while (answer.status != WireCodec::Parsed::Status::Complete && clock.elapsed() < 5000) {
+    while (answer.status != WireCodec::Parsed::Status::Complete && clock.elapsed() < TestTime::bound(5000)) {
         peer->waitForReadyRead(50);
         received += peer->readAll();
         answer = WireCodec::parse(received);

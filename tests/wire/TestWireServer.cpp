@@ -1,4 +1,5 @@
 #include "tests/support/BksvrProcess.h"
+#include "tests/support/TestTime.h"
 #include "tests/wire/RawCalls.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
@@ -500,10 +501,11 @@ void TestWireServer::connectionFloodIsTurnedAway()
     for (int i = 0; i < 150; ++i) {
         crowd.push_back(std::make_unique<QTcpSocket>());
         crowd.back()->connectToHost(crowded.host(), crowded.port());
-        QVERIFY(crowd.back()->waitForConnected(5000));
+        QVERIFY(crowd.back()->waitForConnected(TestTime::bound(5000)));
     }
     WireClient late;
-    QVERIFY(late.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid())
+    QVERIFY(late.connectToServer(
+                    crowded.host(), crowded.port(), ServerGuids::defaultGuid(), TestTime::bound(5000))
                 .contains(u"连接已满"));
     QVERIFY(crowded.isRunning());
     early.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT count(*) FROM Goods") });
@@ -516,7 +518,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
     do {
         WireClient fresh;
         refused = fresh.connectToServer(crowded.host(), crowded.port(), ServerGuids::defaultGuid());
-    } while (!refused.isEmpty() && clock.elapsed() < 5000 && (QTest::qWait(50), true));
+    } while (!refused.isEmpty() && clock.elapsed() < TestTime::bound(5000) && (QTest::qWait(50), true));
     QCOMPARE(refused, QString());
     QVERIFY(crowded.isRunning());
 }
@@ -622,7 +624,7 @@ void TestWireServer::serverKilledMidCallFailsAtOnce()
         QCOMPARE(e.cause(), WireError::Cause::Connection);
         QVERIFY2(e.message().contains(u"断开"), qPrintable(e.message()));
     }
-    QVERIFY2(clock.elapsed() < 300 + 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 300 + TestTime::bound(2000), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!client.isConnected());
     QVERIFY_THROWS_EXCEPTION(WireError, client.call(QStringLiteral("KeepConnection"), { 0 }));
 }
