@@ -7,6 +7,7 @@
 #include "server/StopSignals.h"
 #include "tests/support/BksvrProcess.h"
 #include "tests/support/TestRandom.h"
+#include "tests/support/TestTime.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 #include "wire/WireCodec.h"
@@ -110,7 +111,7 @@ void shuttleUntilCut(const BksvrProcess& server, const QList<Shuttle>& shuttles,
 
 bool waitForLog(const BksvrProcess& server, const QString& text)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(TestTime::bound(10000));
     while (!server.log().contains(text) && !deadline.hasExpired())
         QThread::msleep(20);
     return server.log().contains(text);
@@ -137,7 +138,8 @@ void TestKilledServer::killDuringMovesLosesNothing()
     for (int round = 0; round < 3; ++round) {
         if (round > 0)
             QVERIFY2(server.restart({}, &error), qPrintable(error));
-        const int delayMs = 150 + TestRandom::bounded(400);
+        // A slower build makes fewer moves in the same time.
+        const int delayMs = TestTime::bound(150 + TestRandom::bounded(400));
         std::jthread killer([pid = server.pid(), delayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             ::kill(pid_t(pid), SIGKILL);
@@ -220,7 +222,7 @@ void TestKilledServer::stopCutShort()
     QTcpSocket stalled;
     stalled.setReadBufferSize(64 * 1024);
     stalled.connectToHost(server.host(), server.port());
-    QVERIFY(stalled.waitForConnected(5000));
+    QVERIFY(stalled.waitForConnected(TestTime::bound(5000)));
     WireMessage hello;
     hello.type = WireMessage::Type::Hello;
     hello.text = ServerGuids::defaultGuid().toString(QUuid::WithBraces).toUpper();
@@ -235,8 +237,8 @@ void TestKilledServer::stopCutShort()
         frames += frame;
     }
     stalled.write(frames);
-    QVERIFY(stalled.waitForBytesWritten(5000));
-    QVERIFY(stalled.waitForReadyRead(5000));
+    QVERIFY(stalled.waitForBytesWritten(TestTime::bound(5000)));
+    QVERIFY(stalled.waitForReadyRead(TestTime::bound(5000)));
 
     ::kill(pid_t(server.pid()), SIGTERM);
     QVERIFY2(waitForLog(server, u"1 session(s) finish their calls"_s), qPrintable(server.log()));

@@ -140,7 +140,8 @@ void TestWireServer::initTestCase()
 
 void TestWireServer::logOn(WireClient& client, const QString& db)
 {
-    const QString error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
+    const QString error = client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid(),
+        TestTime::bound(WireClient::DefaultConnectTimeoutMs));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(client.call(QStringLiteral("ChangeDb"), { db }).result, QVariant(true));
 }
