@@ -55,10 +55,13 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
     connect(thread, &QThread::started, session, &ClientSession::start);
     connect(this, &ServerListener::stopping, session, &ClientSession::stop);
     connect(session, &ClientSession::finished, thread, &QThread::quit);
-    // The session goes in its own thread, as the thread ends; the thread object afterwards.
+    // The session goes in its own thread, as the thread ends; the thread object afterwards. finished
+    // comes before that deletion: the slot, and with the last one the store and the listener, are
+    // given up only once the thread (and so its session) is gone.
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, peer] {
+    connect(thread, &QThread::finished, this, [this, peer, thread] {
+        thread->wait();
+        thread->deleteLater();
         admission.release(peer);
         if (admission.sessions() == 0)
             emit sessionsEnded();

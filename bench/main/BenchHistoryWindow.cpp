@@ -2,7 +2,7 @@
 // newest batch's rows, the first paint) over an account set with 10,000 journalled moves in ten
 // batches, and how long a scroll to the end of a batch's rows takes (the next page). Offscreen
 // unless QT_QPA_PLATFORM says otherwise.
-#include "tests/main/MainFixture.h"
+#include "tests/ui/main/MainFixture.h"
 #include "ui/main/TMoveBatchRowModel.h"
 #include "ui/main/TfmMoveHistory.h"
 

@@ -7,8 +7,8 @@
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
 #include "data/TdmMain.h"
-#include "tests/main/DemoGoods.h"
-#include "tests/main/MainFixture.h"
+#include "tests/ui/main/DemoGoods.h"
+#include "tests/ui/main/MainFixture.h"
 #include "ui/main/TBaseInfoTree.h"
 #include "ui/main/TBaseInfoTreeModel.h"
 

@@ -1,5 +1,6 @@
 #include "tests/support/BksvrProcess.h"
 #include "tests/wire/ConnectFailure.h"
+#include "tests/support/TestTime.h"
 #include "tests/wire/RawCalls.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
@@ -176,7 +177,8 @@ void TestWireServer::initTestCase()
 
 void TestWireServer::logOn(WireClient& client, const QString& db)
 {
-    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid());
+    client.connectToServer(server.host(), server.port(), ServerGuids::defaultGuid(),
+        TestTime::bound(WireClient::DefaultConnectTimeoutMs));
     QCOMPARE(client.call(QStringLiteral("ChangeDb"), { db }).result, QVariant(true));
 }
 
@@ -548,10 +550,10 @@ void TestWireServer::connectionFloodIsTurnedAway()
     for (int i = 0; i < 150; ++i) {
         crowd.push_back(std::make_unique<QTcpSocket>());
         crowd.back()->connectToHost(crowded.host(), crowded.port());
-        QVERIFY(crowd.back()->waitForConnected(5000));
+        QVERIFY(crowd.back()->waitForConnected(TestTime::bound(5000)));
     }
     WireClient late;
-    QVERIFY(connectFailure(late, crowded.host(), crowded.port(), ServerGuids::defaultGuid())
+    QVERIFY(connectFailure(late, crowded.host(), crowded.port(), ServerGuids::defaultGuid(), TestTime::bound(5000))
                 .contains(u"连接已满"));
     QVERIFY(crowded.isRunning());
     early.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT count(*) FROM Goods") });
@@ -564,7 +566,7 @@ void TestWireServer::connectionFloodIsTurnedAway()
     do {
         WireClient fresh;
         refused = connectFailure(fresh, crowded.host(), crowded.port(), ServerGuids::defaultGuid());
-    } while (!refused.isEmpty() && clock.elapsed() < 5000 && (QTest::qWait(50), true));
+    } while (!refused.isEmpty() && clock.elapsed() < TestTime::bound(5000) && (QTest::qWait(50), true));
     QCOMPARE(refused, QString());
     QVERIFY(crowded.isRunning());
 }
@@ -679,7 +681,7 @@ void TestWireServer::serverKilledMidCallFailsAtOnce()
         QCOMPARE(e.cause(), WireError::Cause::Connection);
         QVERIFY2(e.message().contains(u"断开"), qPrintable(e.message()));
     }
-    QVERIFY2(clock.elapsed() < 300 + 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 300 + TestTime::bound(2000), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!client.isConnected());
     QVERIFY_THROWS_EXCEPTION(WireError, client.call(QStringLiteral("KeepConnection"), { 0 }));
 }
