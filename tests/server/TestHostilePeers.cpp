@@ -2,8 +2,8 @@
 // from one address, peers that never open their session or send frames they never finish, and
 // queries that would run for ever. A well-behaved client keeps being served throughout.
 #include "tests/support/BksvrProcess.h"
-#include "tests/wire/ConnectFailure.h"
 #include "tests/support/TestTime.h"
+#include "tests/wire/ConnectFailure.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
 #include "wire/WireCodec.h"

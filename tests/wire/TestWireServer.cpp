@@ -1,6 +1,6 @@
 #include "tests/support/BksvrProcess.h"
-#include "tests/wire/ConnectFailure.h"
 #include "tests/support/TestTime.h"
+#include "tests/wire/ConnectFailure.h"
 #include "tests/wire/RawCalls.h"
 #include "wire/ServerGuids.h"
 #include "wire/WireClient.h"
@@ -553,7 +553,8 @@ void TestWireServer::connectionFloodIsTurnedAway()
         QVERIFY(crowd.back()->waitForConnected(TestTime::bound(5000)));
     }
     WireClient late;
-    QVERIFY(connectFailure(late, crowded.host(), crowded.port(), ServerGuids::defaultGuid(), TestTime::bound(5000))
+    QVERIFY(connectFailure(
+        late, crowded.host(), crowded.port(), ServerGuids::defaultGuid(), TestTime::bound(5000))
                 .contains(u"连接已满"));
     QVERIFY(crowded.isRunning());
     early.call(QStringLiteral("SetQuerySQL"), { QStringLiteral("SELECT count(*) FROM Goods") });
