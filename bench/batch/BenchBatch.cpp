@@ -82,8 +82,7 @@ int main(int argc, char* argv[])
             throw Exception(error);
         QTemporaryDir dir;
         QFile::copy(QStringLiteral(NS_DEMO_DIR "/Movedata.cfg"), dir.filePath(u"Movedata.cfg"_s));
-        WriteFile(
-            dir.filePath(u"CONFIG.CFG"_s), u"[SERVER]\r\nSOCKETPORT=%1\r\n"_s.arg(server.port()).toLatin1());
+        WriteFile(dir.filePath(u"CONFIG.CFG"_s), server.clientConfig());
 
         // The plan moves every record one class over, to a class at level 3: the records go to level 4.
         const QList<Leaf> planned = Leaves(server, 0, lines);

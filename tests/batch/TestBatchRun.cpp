@@ -41,7 +41,7 @@ public:
     {
         QFile config(dir.filePath(u"CONFIG.CFG"_s));
         QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write(u"[SERVER]\r\nSOCKETPORT=%1\r\n"_s.arg(server.port()).toLatin1());
+        config.write(server.clientConfig());
     }
 
     QString writePlan(const QByteArray& bytes, const QString& name = u"plan.csv"_s)

@@ -70,6 +70,11 @@ QString BksvrProcess::executable()
     return qEnvironmentVariable("NS_BKSVR");
 }
 
+QByteArray BksvrProcess::clientConfig() const
+{
+    return QStringLiteral("[SERVER]\r\nSOCKETPORT=%1\r\n").arg(FPort).toLatin1();
+}
+
 QString BksvrProcess::dataDir() const
 {
     return FRoot ? FRoot->filePath(QStringLiteral("data")) : QString();

@@ -28,6 +28,8 @@ public:
     quint16 port() const { return FPort; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
     QString dataDir() const; // the data folder: catalogue, account sets, backup folder
+    // The CONFIG.CFG that points a client at this server.
+    QByteArray clientConfig() const;
     bool isRunning() const;
     qint64 pid() const;
 

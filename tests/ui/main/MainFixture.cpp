@@ -96,7 +96,7 @@ void MainFixture::WriteServerConfig()
     const QString path = FDir.filePath(QStringLiteral("CONFIG.CFG"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral("[SERVER]\r\nSOCKETPORT=%1\r\n").arg(FServer.port()).toUtf8());
+    file.write(FServer.clientConfig());
     file.close();
     TdmMain::SetServerConfigFileName(path);
 }
