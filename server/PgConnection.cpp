@@ -1,14 +1,10 @@
 #include "server/PgConnection.h"
 
-#include <libpq-fe.h>
-#include <vector>
+#include "server/PgErrorText.h"
 
-namespace {
-QString lastError(pg_conn* conn)
-{
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-}
-}
+#include <libpq-fe.h>
+#include <memory>
+#include <vector>
 
 int PgConnection::Result::rows() const
 {
@@ -59,7 +55,7 @@ std::unique_ptr<PgConnection> PgConnection::open(
     values.push_back(nullptr);
     pg_conn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        *error = conn ? lastError(conn) : QStringLiteral("out of memory");
+        *error = PgErrorText::ofConnecting(conn);
         PQfinish(conn);
         return nullptr;
     }
@@ -107,12 +103,11 @@ QString PgConnection::conninfo() const
 
 bool PgConnection::exec(const QString& sql, QString* error)
 {
-    pg_result* r = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(r);
-    PQclear(r);
+    const std::unique_ptr<pg_result, void (*)(pg_result*)> r(PQexec(conn, sql.toUtf8().constData()), PQclear);
+    const ExecStatusType status = PQresultStatus(r.get());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return true;
-    *error = lastError(conn);
+    *error = PgErrorText::of(r.get(), conn);
     return false;
 }
 
@@ -132,7 +127,7 @@ PgConnection::Result PgConnection::query(const QString& sql, const QVariantList&
     const ExecStatusType status = PQresultStatus(result.handle.get());
     result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!result.ok)
-        result.error = lastError(conn);
+        result.error = PgErrorText::of(result.handle.get(), conn);
     return result;
 }
 
@@ -156,20 +151,23 @@ QString PgConnection::literal(const QString& value) const
 
 bool PgConnection::copyIn(const QString& table, const QByteArray& rows, QString* error)
 {
-    pg_result* started = PQexec(conn, QStringLiteral("COPY %1 FROM STDIN").arg(table).toUtf8().constData());
-    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
-    PQclear(started);
-    if (!copying || PQputCopyData(conn, rows.constData(), int(rows.size())) != 1
-        || PQputCopyEnd(conn, nullptr) != 1) {
-        *error = lastError(conn);
+    const std::unique_ptr<pg_result, void (*)(pg_result*)> started(
+        PQexec(conn, QStringLiteral("COPY %1 FROM STDIN").arg(table).toUtf8().constData()), PQclear);
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+        *error = PgErrorText::of(started.get(), conn);
+        return false;
+    }
+    if (PQputCopyData(conn, rows.constData(), int(rows.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1) {
+        *error = PgErrorText::of(nullptr, conn);
         return false;
     }
     bool ok = true;
     while (pg_result* r = PQgetResult(conn)) {
-        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (ok && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            ok = false;
+            *error = PgErrorText::of(r, conn);
+        }
         PQclear(r);
     }
-    if (!ok)
-        *error = lastError(conn);
     return ok;
 }

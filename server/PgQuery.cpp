@@ -1,6 +1,7 @@
 #include "server/PgQuery.h"
 
 #include "server/PgConnection.h"
+#include "server/PgErrorText.h"
 #include "server/ServerLog.h"
 
 #include <QRegularExpression>
@@ -104,16 +105,15 @@ std::unique_ptr<PgQuery> PgQuery::start(std::shared_ptr<Reader> reader, const QS
     // The extended protocol takes exactly one statement.
     if (!PQsendQueryParams(c.handle(), sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
         || !PQsetSingleRowMode(c.handle())) {
-        *error = refused(QString::fromUtf8(PQerrorMessage(c.handle())).trimmed());
+        *error = refused(PgErrorText::of(nullptr, c.handle()));
         return nullptr;
     }
     q->pending = q->awaitResult();
     const ExecStatusType status = PQresultStatus(q->pending.get());
     if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-        const QString detail = QString::fromUtf8(PQresultErrorMessage(q->pending.get())).trimmed();
         const QString stopped = q->stopText(q->pending.get());
         *error = status == PGRES_COMMAND_OK ? refused(QStringLiteral("只能执行查询语句"))
-            : stopped.isEmpty()             ? refused(detail)
+            : stopped.isEmpty()             ? refused(PgErrorText::of(q->pending.get(), c.handle()))
                                             : stopped;
         return nullptr;
     }
@@ -161,10 +161,10 @@ bool PgQuery::next(QVariantList& row, QString* error)
         return true;
     }
     if (status != PGRES_TUPLES_OK) {
-        const QString detail = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
-        ServerLog::write(QStringLiteral("query failed: %1").arg(detail));
         const QString stopped = stopText(r.get());
-        *error = stopped.isEmpty() ? QStringLiteral("查询执行失败：%1").arg(detail) : stopped;
+        *error = stopped.isEmpty()
+            ? QStringLiteral("查询执行失败：%1").arg(PgErrorText::of(r.get(), reader->connection->handle()))
+            : stopped;
     }
     finish();
     return false;

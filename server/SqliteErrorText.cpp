@@ -1,56 +1,89 @@
 #include "server/SqliteErrorText.h"
 
+#include "server/DbErrorText.h"
 #include "server/ServerLog.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
 
-// SQL errors that name what is wrong; the rest are told by their code.
-QString SqlError(const QString& message)
+using Failure = DbErrorText::Failure;
+
+struct Pattern {
+    QRegularExpression words;
+    Failure failure;
+};
+
+// SQLite's messages that name what is wrong; the first group is the name.
+const Pattern* Match(const QString& message, QString* name)
 {
-    static const struct {
-        QRegularExpression pattern;
-        const char16_t* text;
-    } known[] = {
-        { QRegularExpression(QStringLiteral("^no such table: (.+)$")), u"表不存在：%1" },
-        { QRegularExpression(QStringLiteral("^no such column: (.+)$")), u"字段不存在：%1" },
-        { QRegularExpression(QStringLiteral("^no such function: (.+)$")), u"函数不存在：%1" },
-        { QRegularExpression(QStringLiteral("^ambiguous column name: (.+)$")), u"字段名不明确：%1" },
-        { QRegularExpression(QStringLiteral("^near \"(.*)\": syntax error$")),
-            u"SQL语句在“%1”附近有语法错误" },
-        { QRegularExpression(QStringLiteral("^incomplete input$")), u"SQL语句不完整" },
-        { QRegularExpression(QStringLiteral("^not authorized$")), u"不允许执行该语句" },
+    static const Pattern patterns[] = {
+        { QRegularExpression(QStringLiteral("^no such table: (.+)$")), Failure::MissingTable },
+        { QRegularExpression(QStringLiteral("^no such column: (.+)$")), Failure::MissingColumn },
+        { QRegularExpression(QStringLiteral("^no such function: (.+)$")), Failure::MissingFunction },
+        { QRegularExpression(QStringLiteral("^ambiguous column name: (.+)$")), Failure::AmbiguousColumn },
+        { QRegularExpression(QStringLiteral("^near \"(.*)\": syntax error$")), Failure::Syntax },
+        { QRegularExpression(QStringLiteral("^incomplete input$")), Failure::IncompleteSql },
+        { QRegularExpression(QStringLiteral("^not authorized$")), Failure::NotAllowed },
+        { QRegularExpression(QStringLiteral("^UNIQUE constraint failed: (.+)$")), Failure::Duplicate },
+        { QRegularExpression(QStringLiteral("^NOT NULL constraint failed: (.+)$")), Failure::NotNull },
+        { QRegularExpression(QStringLiteral("^CHECK constraint failed: (.+)$")), Failure::Constraint },
     };
-    for (const auto& [pattern, text] : known) {
-        const QRegularExpressionMatch match = pattern.match(message);
-        if (match.hasMatch())
-            return QString::fromUtf16(text).arg(match.captured(1));
+    for (const Pattern& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.words.match(message);
+        if (match.hasMatch()) {
+            *name = match.captured(1);
+            return &pattern;
+        }
     }
-    return QStringLiteral("SQL语句有误，详情见后台服务器日志");
+    return nullptr;
 }
 
-QString ConstraintError(const QString& message)
+Failure ByCode(int resultCode)
 {
-    static const QRegularExpression failed(
-        QStringLiteral("^(UNIQUE|NOT NULL|CHECK|FOREIGN KEY) constraint failed(?:: (.+))?$"));
-    const QRegularExpressionMatch match = failed.match(message);
-    if (!match.hasMatch())
-        return QStringLiteral("违反数据约束");
-    const QString kind = match.captured(1);
-    const QString what = match.captured(2);
-    if (kind == u"UNIQUE")
-        return QStringLiteral("数据重复，违反唯一约束：%1").arg(what);
-    if (kind == u"NOT NULL")
-        return QStringLiteral("字段不能为空：%1").arg(what);
-    return what.isEmpty() ? QStringLiteral("违反数据约束") : QStringLiteral("违反数据约束：%1").arg(what);
-}
-
-bool IsAscii(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    switch (resultCode & 0xFF) {
+    case SQLITE_ERROR:
+        return Failure::OtherSql;
+    case SQLITE_PERM:
+        return Failure::NoPermission;
+    case SQLITE_ABORT:
+        return Failure::Aborted;
+    case SQLITE_BUSY:
+        return Failure::Busy;
+    case SQLITE_LOCKED:
+        return Failure::Locked;
+    case SQLITE_NOMEM:
+        return Failure::OutOfMemory;
+    case SQLITE_READONLY:
+        return Failure::ReadOnly;
+    case SQLITE_INTERRUPT:
+        return Failure::Interrupted;
+    case SQLITE_IOERR:
+        return Failure::Io;
+    case SQLITE_CORRUPT:
+        return Failure::Corrupt;
+    case SQLITE_FULL:
+        return Failure::DiskFull;
+    case SQLITE_CANTOPEN:
+        return Failure::CannotOpen;
+    case SQLITE_SCHEMA:
+        return Failure::SchemaChanged;
+    case SQLITE_TOOBIG:
+        return Failure::TooBig;
+    case SQLITE_CONSTRAINT:
+        return Failure::Constraint;
+    case SQLITE_MISMATCH:
+        return Failure::TypeMismatch;
+    case SQLITE_AUTH:
+        return Failure::NotAllowed;
+    case SQLITE_RANGE:
+        return Failure::ParameterRange;
+    case SQLITE_NOTADB:
+        return Failure::NotADatabase;
+    default:
+        return Failure::Unknown;
+    }
 }
 
 } // namespace
@@ -58,51 +91,15 @@ bool IsAscii(const QString& text)
 QString SqliteErrorText::of(int resultCode, const char* message)
 {
     const QString words = QString::fromUtf8(message ? message : sqlite3_errstr(resultCode));
-    if (!IsAscii(words))
+    QString name;
+    const Pattern* known = Match(words, &name);
+    if (!known && DbErrorText::isOperatorText(words))
         return words;
     ServerLog::write(QStringLiteral("SQLite error %1: %2").arg(resultCode).arg(words));
-    switch (resultCode & 0xFF) {
-    case SQLITE_ERROR:
-        return SqlError(words);
-    case SQLITE_PERM:
-        return QStringLiteral("没有访问数据库文件的权限");
-    case SQLITE_ABORT:
-        return QStringLiteral("数据库操作已被中止");
-    case SQLITE_BUSY:
-        return QStringLiteral("数据库正忙，请稍后再试");
-    case SQLITE_LOCKED:
-        return QStringLiteral("数据表被锁定，请稍后再试");
-    case SQLITE_NOMEM:
-        return QStringLiteral("后台服务器内存不足");
-    case SQLITE_READONLY:
-        return QStringLiteral("数据库只读，无法写入");
-    case SQLITE_INTERRUPT:
-        return QStringLiteral("数据库操作已被中断");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写数据库文件时出错");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("数据库文件已损坏");
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘空间不足");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开数据库文件");
-    case SQLITE_SCHEMA:
-        return QStringLiteral("数据库结构已改变，请重试");
-    case SQLITE_TOOBIG:
-        return QStringLiteral("数据过长，超出了限制");
-    case SQLITE_CONSTRAINT:
-        return ConstraintError(words);
-    case SQLITE_MISMATCH:
-        return QStringLiteral("数据类型不匹配");
-    case SQLITE_AUTH:
-        return QStringLiteral("不允许执行该语句");
-    case SQLITE_RANGE:
-        return QStringLiteral("参数序号超出范围");
-    case SQLITE_NOTADB:
-        return QStringLiteral("文件不是数据库或已损坏");
-    default:
-        return QStringLiteral("数据库出错（代码 %1），详情见后台服务器日志").arg(resultCode);
-    }
+    if (known)
+        return DbErrorText::text(known->failure, name);
+    const Failure failure = ByCode(resultCode);
+    return DbErrorText::text(failure, failure == Failure::Unknown ? QString::number(resultCode) : QString());
 }
 
 QString SqliteErrorText::of(sqlite3* db)

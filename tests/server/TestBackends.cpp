@@ -182,10 +182,19 @@ void TestBackends::contract()
     client.call(u"SetQuerySQL"_s, { u"SELECT count(*) FROM MoveJournal"_s });
     QCOMPARE(client.openProvider(u"pv_qry_Open"_s).rows.value(0).value(0).toLongLong(), 1);
 
-    for (const QString& refused :
-        { u"UPDATE Goods SET Level = 0"_s, u"SELECT 1; DELETE FROM Goods"_s, u"DROP TABLE Goods"_s }) {
+    // Refused in Chinese on both back ends; their English goes to the server's log.
+    static const QRegularExpression chinese(u"[\\x{4e00}-\\x{9fff}]"_s);
+    static const QRegularExpression englishWords(u"[A-Za-z]+ [a-z]+ [a-z]+"_s);
+    for (const QString& refused : { u"UPDATE Goods SET Level = 0"_s, u"SELECT 1; DELETE FROM Goods"_s,
+             u"DROP TABLE Goods"_s, u"SELEC 1"_s, u"SELECT * FROM Goodz"_s, u"SELECT Nope FROM Goods"_s }) {
         client.call(u"SetQuerySQL"_s, { refused });
-        QVERIFY_THROWS_EXCEPTION(WireError, client.openProvider(u"pv_qry_Open"_s));
+        try {
+            client.openProvider(u"pv_qry_Open"_s);
+            QFAIL(qPrintable(u"ran: "_s + refused));
+        } catch (const WireError& e) {
+            QVERIFY2(e.message().contains(chinese) && !e.message().contains(englishWords),
+                qPrintable(e.message()));
+        }
     }
     client.call(u"SetQuerySQL"_s,
         { u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r"_s });
