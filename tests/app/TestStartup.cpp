@@ -71,8 +71,8 @@ QString writeConfig(const QString& path, const QString& title)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
     QStringEncoder gbk("GBK");
-    file.write(gbk.encode(u"[System]\r\nApplicationTitle="_s + title + u"\r\n"_s));
-    return path;
+    const QByteArray text = gbk.encode(u"[System]\r\nApplicationTitle="_s + title + u"\r\n"_s);
+    return file.write(text) == text.size() && file.flush() ? path : QString();
 }
 
 } // namespace
