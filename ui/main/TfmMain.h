@@ -13,6 +13,7 @@
 #include <optional>
 
 class TTreeNode;
+class TTreeNodeBatch;
 struct TFoundRecord;
 
 // The tool's working window: the category menu, the class tree of the chosen category, the
@@ -86,7 +87,7 @@ private:
     void BuildCategoryMenu();
     void CategoryMenuClick(QAction* item);
     void LoadTree();
-    std::unique_ptr<TTreeNode> NewNode(const QString& parentId = QString());
+    int AddNode(TTreeNodeBatch& nodes) const;
     void ShowNode(TTreeNode* node);
     void LoadRecordById(const QString& id);
     void LoadChildren(TTreeNode* target, const QString& id);
