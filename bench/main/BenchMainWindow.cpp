@@ -180,10 +180,12 @@ int main(int argc, char* argv[])
     double directMs = 0, directCpuMs = 0, pasteMs = 0, pasteCpuMs = 0;
     double lastMoved = 0;
     qint64 lastMovedCpuNs = 0;
+    // Runs between every two records, so it costs the paste as little as it can.
+    const QString allMoved = TMoveRules::MovedCountText(Pasted);
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!lastMoved && w.StatusText(2) == TMoveRules::MovedCountText(Pasted)) {
+        if (!lastMoved && w.sbMainPanels[2]->text() == allMoved) {
             lastMoved = meter.WallMs();
             lastMovedCpuNs = StepMeter::OwnCpuNs();
         }

@@ -33,16 +33,19 @@ void TLeafRecords::Append(int at, TLeafRecords&& more)
 {
     if (Count() == 0 && at == 0) {
         *this = std::move(more);
-        return;
-    }
-    while (Count() < at)
-        AddOther();
-    for (int p = 0; p < more.Count(); ++p) {
-        if (more.IsRecord(p))
-            AddRecord(more.Part(p, 0), more.Caption(p), more.Id(p), more.ParId(p));
-        else
+    } else {
+        while (Count() < at)
             AddOther();
+        for (int p = 0; p < more.Count(); ++p) {
+            if (more.IsRecord(p))
+                AddRecord(more.Part(p, 0), more.Caption(p), more.Id(p), more.ParId(p));
+            else
+                AddOther();
+        }
     }
+    FText.squeeze();
+    FEnds.shrink_to_fit();
+    FIsRecord.shrink_to_fit();
 }
 
 QStringView TLeafRecords::Part(int position, int part) const

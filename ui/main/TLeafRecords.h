@@ -19,7 +19,8 @@ public:
     void AddRecord(QStringView extra, QStringView caption, QStringView id, QStringView parId);
     // A position whose node is kept elsewhere.
     void AddOther();
-    // Covers the positions before `at` as others, then adds what more holds from `at` on.
+    // Covers the positions before `at` as others, then adds what more holds from `at` on; gives
+    // back the room the growing left unused.
     void Append(int at, TLeafRecords&& more);
 
     // Of a record's position.
