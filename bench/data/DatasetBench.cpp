@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         QStringLiteral("MB"));
     // The store goes first: the wire's peak is measured from what the process holds without it.
     ds->Close();
-    std::printf("process RSS %lld MB once the dataset is closed\n", StepMeter::StatusKb(self, "VmRSS:") / 1024);
+    std::printf(
+        "process RSS %lld MB once the dataset is closed\n", StepMeter::StatusKb(self, "VmRSS:") / 1024);
     {
         // The wire alone, for comparison: the same rows decoded and dropped, then kept as variants
         // (after the peak above, which they would raise).
