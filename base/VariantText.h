@@ -16,6 +16,8 @@ QString TimeToStr(const QTime& time);
 QString DateTimeToStr(const QDateTime& dateTime);
 // 15 significant digits, shortest form, "E" exponent ("1E20", "0.1", "-2.5").
 QString FloatToStr(double value);
+// The same text written over out, reusing its room: formatting many values allocates once.
+void FloatToStr(double value, QString& out);
 
 // Null (or invalid) gives ""; dates and times in the formats above; booleans "True"/"False".
 QString VarToStr(const QVariant& value);

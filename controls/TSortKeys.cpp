@@ -153,10 +153,23 @@ QByteArray TSortKeys::GbkBytes(QStringView text)
     return bytes;
 }
 
+TSortKeys::TSortKeys(int count)
+    : FKeys(size_t(count))
+{
+    for (int k = 0; k < count; ++k)
+        FKeys[size_t(k)].index = k;
+}
+
 void TSortKeys::Add(QStringView text)
 {
+    FKeys.emplace_back();
+    Set(Count() - 1, text);
+}
+
+void TSortKeys::Set(int index, QStringView text)
+{
     Key key {};
-    key.index = Count();
+    key.index = index;
     if (const std::optional<long double> number = ParseNumber(text)) {
         key.isNumber = true;
         key.number = *number;
@@ -166,7 +179,7 @@ void TSortKeys::Add(QStringView text)
     key.length = quint32(FBytes.size()) - key.offset;
     for (quint32 k = 0; k < 8; ++k)
         key.prefix = key.prefix << 8 | (k < key.length ? quint8(FBytes[key.offset + k]) : 0);
-    FKeys.push_back(key);
+    FKeys[size_t(index)] = key;
 }
 
 int TSortKeys::CompareKeys(const Key& a, const Key& b, const char* bytes)
@@ -272,7 +285,9 @@ std::vector<int> TSortKeys::RadixOrder(bool ascending) const
     for (auto run = items.begin(); run != items.end();) {
         const auto end
             = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
-        if (end - run > 1)
+        // Many records share a price or a name's first characters; a run of equal keys stays as it is.
+        const auto unequal = [&](const Item& item) { return Compare(run->index, item.index) != 0; };
+        if (end - run > 1 && std::any_of(run + 1, end, unequal))
             std::stable_sort(run, end, before);
         run = end;
     }

@@ -11,9 +11,14 @@
 // The order is not transitive across a column that mixes numbers and texts (10 < "1a" < 9 < 10).
 class TSortKeys {
 public:
+    TSortKeys() = default;
+    // count keys of empty text, each to be set.
+    explicit TSortKeys(int count);
+
     // Adds the key of text; keys are numbered from 0 in the order added.
     void Add(QStringView text);
-    void Reserve(int count) { FKeys.reserve(size_t(count)); }
+    // Makes key index the key of text. Keys may be set in any order; each is set once.
+    void Set(int index, QStringView text);
     int Count() const { return int(FKeys.size()); }
 
     // < 0, 0 or > 0 as key a stands to key b.

@@ -4,6 +4,7 @@
 #include "controls/TSortKeys.h"
 
 #include <algorithm>
+#include <numeric>
 
 TStringGridModel::TStringGridModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -79,13 +80,34 @@ QStringView TStringGridModel::CellView(int col, int row, QString& scratch) const
     return QStringView(r.own->texts).mid(start, r.own->ends[size_t(col)] - start);
 }
 
+// Bound rows are read in their source's order: once sorted, the grid visits its source at random,
+// and a large source read that way waits on memory at every cell.
 TSortKeys TStringGridModel::DataColumnKeys(int col) const
 {
-    TSortKeys keys;
-    keys.Reserve(GridRowCount() - 1);
+    TSortKeys keys(GridRowCount() - 1);
     QString scratch;
-    for (int row = 1; row < GridRowCount(); ++row)
-        keys.Add(CellView(col, row, scratch));
+    const bool readsSource = FSource && col < FSourceCols;
+    std::vector<int> firstOfSource(readsSource ? size_t(FSource->RowCount()) + 1 : 0, 0);
+    int bound = 0;
+    for (int row = 1; row < GridRowCount(); ++row) {
+        const int source = FRows[size_t(row)].source;
+        if (readsSource && source >= 0) {
+            ++firstOfSource[size_t(source) + 1];
+            ++bound;
+        } else {
+            keys.Set(row - 1, CellView(col, row, scratch));
+        }
+    }
+    if (bound == 0)
+        return keys;
+    std::partial_sum(firstOfSource.begin(), firstOfSource.end(), firstOfSource.begin());
+    std::vector<int> rowsBySource(size_t(bound), 0);
+    for (int row = 1; row < GridRowCount(); ++row) {
+        if (const int source = FRows[size_t(row)].source; source >= 0)
+            rowsBySource[size_t(firstOfSource[size_t(source)]++)] = row;
+    }
+    for (const int row : rowsBySource)
+        keys.Set(row - 1, FSource->Text(col, FRows[size_t(row)].source, scratch));
     return keys;
 }
 

@@ -3,7 +3,7 @@
 #include "base/Exception.h"
 #include "base/VariantText.h"
 
-#include <cstring>
+#include <bit>
 #include <limits>
 
 void TRecordStore::Reset(const QStringList& fieldNames)
@@ -38,10 +38,8 @@ void TRecordStore::AppendInteger(qint64 value)
 
 void TRecordStore::AppendReal(double value)
 {
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
     FKinds.push_back(quint8(Kind::Real));
-    FSlots.push_back(bits);
+    FSlots.push_back(std::bit_cast<quint64>(value));
 }
 
 void TRecordStore::AppendBoolean(bool value)
@@ -124,11 +122,8 @@ QVariant TRecordStore::Value(int row, int field) const
             return int(v);
         return v;
     }
-    case Kind::Real: {
-        double d;
-        std::memcpy(&d, &slot, sizeof d);
-        return d;
-    }
+    case Kind::Real:
+        return std::bit_cast<double>(slot);
     case Kind::Boolean:
         return slot != 0;
     case Kind::Text:
@@ -142,12 +137,17 @@ QVariant TRecordStore::Value(int row, int field) const
 QStringView TRecordStore::TextView(int row, int field, QString& scratch) const
 {
     const qsizetype cell = Cell(row, field);
-    if (Kind(FKinds[cell]) != Kind::Text) {
+    const quint64 slot = FSlots[cell];
+    switch (Kind(FKinds[cell])) {
+    case Kind::Text:
+        return QStringView(FText.constData() + (slot >> 32), qsizetype(slot & 0xFFFFFFFFu));
+    case Kind::Real:
+        FloatToStr(std::bit_cast<double>(slot), scratch); // sorting a column formats every cell
+        return scratch;
+    default:
         scratch = Text(row, field);
         return scratch;
     }
-    const quint64 slot = FSlots[cell];
-    return QStringView(FText.constData() + (slot >> 32), qsizetype(slot & 0xFFFFFFFFu));
 }
 
 QString TRecordStore::Text(int row, int field) const
@@ -161,6 +161,8 @@ QString TRecordStore::Text(int row, int field) const
         return QString::number(qint64(slot));
     case Kind::Text:
         return QString(FText.constData() + (slot >> 32), qsizetype(slot & 0xFFFFFFFFu));
+    case Kind::Real:
+        return FloatToStr(std::bit_cast<double>(slot));
     default:
         return VarToStr(Value(row, field));
     }

@@ -1,5 +1,7 @@
 #include "server/BoundedFunctions.h"
 
+#include "server/SqliteErrorText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <cstring>
@@ -26,7 +28,7 @@ public:
     {
         sqlite3_stmt* statement = prepared(name, argc);
         if (!statement) {
-            sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+            fail(context);
             return;
         }
         for (int i = 0; i < argc; ++i)
@@ -38,12 +40,20 @@ public:
         else if (sqlite3_errcode(db) == SQLITE_NOMEM)
             sqlite3_result_error_nomem(context);
         else
-            sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+            fail(context);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     }
 
 private:
+    // The query fails as the builtin did, so its code tells the operator why.
+    void fail(sqlite3_context* context)
+    {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        if (const int code = sqlite3_extended_errcode(db); code != SQLITE_OK)
+            sqlite3_result_error_code(context, code);
+    }
+
     sqlite3_stmt* prepared(const char* name, int argc)
     {
         const QByteArray key = QByteArray(name) + '/' + QByteArray::number(argc);
@@ -150,7 +160,7 @@ bool BoundedFunctions::install(sqlite3* db, int maxLength, QString* error)
     sqlite3* own = nullptr;
     if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK) {
-        *error = QString::fromUtf8(own ? sqlite3_errmsg(own) : "out of memory");
+        *error = own ? SqliteErrorText::of(own) : SqliteErrorText::of(SQLITE_NOMEM, nullptr);
         sqlite3_close_v2(own);
         return false;
     }
@@ -168,7 +178,7 @@ bool BoundedFunctions::install(sqlite3* db, int maxLength, QString* error)
             = sqlite3_create_function_v2(db, bound.name, bound.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                 function, bound.call, nullptr, nullptr, [](void* p) { delete static_cast<Function*>(p); });
         if (rc != SQLITE_OK) {
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            *error = SqliteErrorText::of(db);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "server/ReadOnlyQuery.h"
 
 #include "server/BoundedFunctions.h"
+#include "server/SqliteErrorText.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -49,7 +50,7 @@ bool onlyBlanksOrComments(sqlite3* db, const char* tail, QString* error)
         sqlite3_stmt* extra = nullptr;
         const char* rest = nullptr;
         if (sqlite3_prepare_v2(db, tail, -1, &extra, &rest) != SQLITE_OK) {
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            *error = SqliteErrorText::of(db);
             return false;
         }
         if (extra) {
@@ -82,7 +83,7 @@ std::unique_ptr<ReadOnlyQuery> ReadOnlyQuery::prepare(sqlite3* db, QueryDeadline
     sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &prepared, &tail) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        *error = SqliteErrorText::of(db);
         return nullptr;
     }
     SqliteStatement statement(db, prepared);

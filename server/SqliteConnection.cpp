@@ -1,5 +1,6 @@
 #include "server/SqliteConnection.h"
 
+#include "server/SqliteErrorText.h"
 #include "server/SqliteStatement.h"
 
 #include <QFile>
@@ -29,9 +30,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         *error = QStringLiteral("无法打开数据库“%1”：%2")
-                     .arg(path,
-                         handle ? QString::fromUtf8(sqlite3_errmsg(handle))
-                                : QString::fromUtf8(sqlite3_errstr(rc)));
+                     .arg(path, handle ? SqliteErrorText::of(handle) : SqliteErrorText::of(rc, nullptr));
         sqlite3_close_v2(handle);
         return nullptr;
     }
@@ -42,15 +41,16 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, Mo
 
 QString SqliteConnection::errorText() const
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return SqliteErrorText::of(db);
 }
 
 bool SqliteConnection::exec(const QString& sql, QString* error)
 {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
         return true;
-    *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+    *error = message ? SqliteErrorText::of(rc, message) : SqliteErrorText::of(db);
     sqlite3_free(message);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "server/SqliteStatement.h"
 
+#include "server/SqliteErrorText.h"
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -10,7 +12,7 @@ SqliteStatement::SqliteStatement(sqlite3* database, const QString& sql)
     lastResult = sqlite3_prepare_v3(
         db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (lastResult != SQLITE_OK) {
-        prepareError = QString::fromUtf8(sqlite3_errmsg(db));
+        prepareError = SqliteErrorText::of(db);
         sqlite3_finalize(stmt);
         stmt = nullptr;
     }
@@ -105,7 +107,7 @@ bool SqliteStatement::step()
         return false;
     lastResult = sqlite3_step(stmt);
     if (lastResult != SQLITE_ROW && lastResult != SQLITE_DONE)
-        stepError = QString::fromUtf8(sqlite3_errmsg(db));
+        stepError = SqliteErrorText::of(db);
     return lastResult == SQLITE_ROW;
 }
 

@@ -122,6 +122,8 @@ void TestTexts::varToStr_data()
     QTest::newRow("whole real") << QVariant(100.0) << u"100"_s;
     QTest::newRow("fifteen digits") << QVariant(123456789012345.0) << u"123456789012345"_s;
     QTest::newRow("sixteen digits") << QVariant(1234567890123456.0) << u"1.23456789012346E15"_s;
+    QTest::newRow("tie rounds away from zero") << QVariant(-1234567890123445.0) << u"-1.23456789012345E15"_s;
+    QTest::newRow("subnormal") << QVariant(8.2182567240519919e-310) << u"8.21825672405199E-310"_s;
     QTest::newRow("large") << QVariant(1e20) << u"1E20"_s;
     QTest::newRow("small fixed") << QVariant(0.0001) << u"0.0001"_s;
     QTest::newRow("small scientific") << QVariant(1.5e-7) << u"1.5E-7"_s;

@@ -57,6 +57,34 @@ private:
     QList<QStringList> FRows;
 };
 
+// Rows of given texts in column 0, and their row numbers in column 1.
+class LetterSource : public TGridSource {
+public:
+    explicit LetterSource(QStringList letters)
+        : FLetters(std::move(letters))
+    {
+    }
+    int RowCount() const override { return int(FLetters.size()); }
+    QStringView Text(int col, int row, QString& scratch) const override
+    {
+        if (col == 0)
+            return FLetters[row];
+        scratch = QString::number(row);
+        return col == 1 ? QStringView(scratch) : QStringView();
+    }
+
+private:
+    QStringList FLetters;
+};
+
+QStringList Column(const TStringGrid& grid, int col)
+{
+    QStringList texts;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        texts.append(grid.Cells(col, row));
+    return texts;
+}
+
 } // namespace
 
 // The string-grid layer: addressing, counts, widths, colours, selection and events.
@@ -71,6 +99,7 @@ private slots:
     void boundRows();
     void boundRowOwnsTextsOnceWritten();
     void boundColumnsDroppedComeBackEmpty();
+    void sortedBoundRowsKeepTheGridsOrderOfEquals();
     void clearedRowsLetGoOfTheSource();
     void fillIsAnnouncedOnce();
     void columnWidths();
@@ -220,6 +249,22 @@ void TestStringGrid::boundColumnsDroppedComeBackEmpty()
     grid.SetCells(1, 2, u"x"_s); // a row that takes its texts keeps the dropped ones empty too
     QVERIFY(grid.Cells(2, 2).isEmpty());
     QCOMPARE(grid.Cells(0, 2), u"c0r1"_s);
+}
+
+// Keys are read in the source's order, but equal ones must keep the order the grid shows.
+void TestStringGrid::sortedBoundRowsKeepTheGridsOrderOfEquals()
+{
+    TSupGrids grid;
+    grid.SetColCount(2);
+    grid.BindRows(std::make_shared<LetterSource>(QStringList { u"b"_s, u"a"_s, u"b"_s, u"a"_s, u"c"_s }));
+    grid.HeaderClick(1); // descending: source rows 4, 3, 2, 1, 0
+    QCOMPARE(Column(grid, 1), (QStringList { u"4"_s, u"3"_s, u"2"_s, u"1"_s, u"0"_s }));
+    grid.SetCells(1, 2, u"3"_s); // a row holding its own texts among bound ones
+
+    grid.HeaderClick(0);
+    QCOMPARE(Column(grid, 1), (QStringList { u"4"_s, u"2"_s, u"0"_s, u"3"_s, u"1"_s }));
+    grid.HeaderClick(0); // ascending
+    QCOMPARE(Column(grid, 1), (QStringList { u"3"_s, u"1"_s, u"2"_s, u"0"_s, u"4"_s }));
 }
 
 void TestStringGrid::clearedRowsLetGoOfTheSource()

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +67,8 @@ class TestReadOnlyQuery : public QObject {
 private slots:
     void refused_data();
     void refused();
+    void refusalsAreChinese_data() { refused_data(); }
+    void refusalsAreChinese();
     void allowed_data();
     void allowed();
     void valuesKeepTheirTypes();
@@ -125,6 +128,18 @@ void TestReadOnlyQuery::refused()
     QCOMPARE(left, QStringList());
     // The session goes on working.
     QCOMPARE(runQuery(*db, u"SELECT count(*) FROM Goods"_s), QString());
+}
+
+// The operator reads these; SQLite's English goes to the server's log.
+void TestReadOnlyQuery::refusalsAreChinese()
+{
+    QFETCH(QString, sql);
+    DemoFolder demo;
+    auto db = demo.open();
+    const QString error = runQuery(*db, sql);
+    static const QRegularExpression chinese(u"[\\x{4e00}-\\x{9fff}]"_s);
+    static const QRegularExpression englishWords(u"[A-Za-z]+ [a-z]+ [a-z]+"_s);
+    QVERIFY2(error.contains(chinese) && !error.contains(englishWords), qPrintable(error));
 }
 
 void TestReadOnlyQuery::allowed_data()
