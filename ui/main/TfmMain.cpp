@@ -347,9 +347,12 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     TClientDataSet* ds = dmMain()->cdsBaseInfo;
     const int count = ds->RecordCount();
     const BusyGuard progress = ProgressShown(pbMain, count);
-    // Each setValue asks the style whether the bar moved and may repaint at once: a third of the
-    // time of a big class went there, so the bar advances in steps of half a percent.
+    // Each setValue that moves the bar repaints it at once: a third of the time of a big class went
+    // there, and 200 steps of half a percent still took 75 ms on a bar as wide as a 1280-pixel
+    // screen. The bar advances at most once a screen frame, looked at every half percent.
     const int progressStep = std::max(count / 200, 1);
+    QElapsedTimer progressPainted;
+    progressPainted.start();
     tvBaseInfoItems->DeleteChildren(target);
     tvBaseInfoItems->SetImageIndex(target, TTreeNode::ClosedClass, TTreeNode::ClosedClass);
     // The sub-nodes enter the tree in one step, also those made before a record that fails.
@@ -369,8 +372,10 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
                 picture = AddNode(children);
             gBaseInfo->SetRowFontColor(
                 row, picture == TTreeNode::ClosedClass ? ClassRowColor : QColor(Qt::black));
-            if (row % progressStep == 0)
+            if (row % progressStep == 0 && progressPainted.hasExpired(FFrameMs)) {
                 pbMain->setValue(row + 1);
+                progressPainted.start();
+            }
         }
     } catch (...) {
         tvBaseInfoItems->AddNodes(target, std::move(children));

@@ -37,8 +37,9 @@ public:
     bool CutPending() const { return FCutPending; }
     QString CutText() const { return FCutText; }
     bool Moving() const { return FMoving; }
-    // How often the moved count is painted while a batch runs: once a screen frame by default.
-    void SetMovedCountFrameMs(int ms) { FMovedCountFrameMs = ms; }
+    // How often the moved count and the progress bar of a loading class are painted: once a screen
+    // frame by default.
+    void SetFrameMs(int ms) { FFrameMs = ms; }
 
     // Event handlers.
     void FormActivate();
@@ -149,7 +150,7 @@ private:
     std::optional<SavedCut> FCutBeforeDrag; // while a drag runs
     QPersistentModelIndex FDropNode;
     QPoint FDropPos;
-    int FMovedCountFrameMs = 16;
+    int FFrameMs = 16;
     QPair<QSize, QSize> FCountPanelLimits; // minimum and maximum, while a batch runs
     QElapsedTimer FMovedCountPainted;
 
