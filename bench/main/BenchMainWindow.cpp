@@ -2,7 +2,7 @@
 // in its own process. Usage: bench_mainwindow [goods]  (100,000 unless given)
 // Steps: the root with 10,000 sibling classes; classes of 50,000 records, 10 % and 50 % of the goods;
 // sorting the 50 % class by a number and a Chinese column; 1,000 moves through the data module and
-// a paste of 1,000 records through the whole workflow, in up to three rounds taken in turns.
+// a paste of 1,000 records through the whole workflow, in up to five rounds taken in turns.
 #include "bench/support/StepMeter.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace DemoGoods;
 
@@ -171,13 +172,15 @@ int main(int argc, char* argv[])
     // server and the connection take), and a paste of 1,000 records through the whole workflow
     // (cut a range of the class, paste it as children of 螺丝刀), in turns. Each move costs about
     // an fsync, and a disk or WAL state that one side met alone (a checkpoint, another program's
-    // writes) swung the ratio by tens of percent: rounds alternate which side goes first and the
-    // figures add all rounds up. The two steps' lines are the first round's.
-    const int rounds = std::clamp(big.records / (2 * Pasted), 1, 3);
+    // writes) swung the ratio by tens of percent: rounds alternate which side goes first, and each
+    // side's rate is that of its median round, so one stalled round does not decide the figure.
+    // The two steps' lines are the first round's.
+    const int rounds = std::clamp(big.records / (2 * Pasted), 1, 5);
     const int journalBefore = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal"));
     PaintCounter counter;
     w.sbMainPanels[2]->installEventFilter(&counter);
-    double directMs = 0, directCpuMs = 0, pasteMs = 0, pasteCpuMs = 0;
+    std::vector<double> directMs, pasteMs;
+    double directCpuMs = 0, pasteCpuMs = 0;
     double lastMoved = 0;
     qint64 lastMovedCpuNs = 0;
     // Runs between every two records, so it costs the paste as little as it can.
@@ -203,7 +206,7 @@ int main(int argc, char* argv[])
             for (const QString& id : direct)
                 f.Dm().MoveBaseInfoNode(Table, id, big.id, PliersId, 4);
             const double ms = meter.WallMs();
-            directMs += ms;
+            directMs.push_back(ms);
             directCpuMs += (StepMeter::OwnCpuNs() - cpuNs) / 1e6;
             if (round == 0)
                 meter.Report(QStringLiteral("%1 moves through the data module").arg(Pasted), goods);
@@ -223,7 +226,7 @@ int main(int argc, char* argv[])
             watch.stop();
             if (round == 0)
                 meter.Report(QStringLiteral("paste %1 records (whole workflow)").arg(Pasted), goods);
-            pasteMs += lastMoved;
+            pasteMs.push_back(lastMoved);
             pasteCpuMs += (lastMovedCpuNs - cpuNs) / 1e6;
             std::printf("round %d: paste %d records: %.0f ms in all (moves until the last count: %.0f ms)\n",
                 round + 1, Pasted, total, lastMoved);
@@ -240,17 +243,25 @@ int main(int argc, char* argv[])
     }
     const int moves = rounds * Pasted;
     const int moved = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal")) - journalBefore;
-    std::printf("%d rounds of %d moves each way, the data module first in odd rounds; status panel painted"
-                " %d times (tool CPU per move: %.0f us through the data module, %.0f us in the paste)\n",
-        rounds, Pasted, counter.paints, 1000 * directCpuMs / moves, 1000 * pasteCpuMs / moves);
-    const double directRate = moves / (directMs / 1000);
-    const double pasteRate = moves / (pasteMs / 1000);
+    std::printf("%d rounds of %d moves each way, the data module first in odd rounds\n", rounds, Pasted);
+    const auto median = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        const size_t n = ms.size();
+        return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    };
+    const double directRate = Pasted / (median(directMs) / 1000);
+    const double pasteRate = Pasted / (median(pasteMs) / 1000);
     StepMeter::Figure(
         QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
     StepMeter::Figure(
         QStringLiteral("moves/s of the paste workflow"), goods, pasteRate, QStringLiteral("/s"));
     StepMeter::Figure(QStringLiteral("paste / data module (goal >= 90 %)"), goods,
         100 * pasteRate / directRate, QStringLiteral("%"));
+    // The disk does not blur what the tool itself spends on a move.
+    StepMeter::Figure(QStringLiteral("tool CPU per move through the data module"), goods,
+        1000 * directCpuMs / moves, QStringLiteral("us"));
+    StepMeter::Figure(QStringLiteral("tool CPU per move of the paste workflow"), goods,
+        1000 * pasteCpuMs / moves, QStringLiteral("us"));
     StepMeter::Figure(QStringLiteral("status panel paints during the paste"), goods,
         double(counter.paints) / rounds, QString());
     return moved == 2 * moves ? 0 : 1;
