@@ -117,7 +117,8 @@ QString TMoveRules::ConfirmTarget(Paste paste, const QString& destinationPath)
     return Quoted(destinationPath) + QStringLiteral("的") + word;
 }
 
+// Made after every record of a batch: without a variant list and a printf-style parse.
 QString TMoveRules::MovedCountText(int count)
 {
-    return Format(QStringLiteral("已搬移 %d 条记录"), { count });
+    return QStringLiteral("已搬移 %1 条记录").arg(count);
 }

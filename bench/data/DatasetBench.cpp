@@ -86,6 +86,10 @@ int main(int argc, char** argv)
         ds->Store().BytesUsed() / 1048576.0, rssBefore / 1024, StepMeter::StatusKb(self, "VmRSS:") / 1024);
     StepMeter::Figure(QStringLiteral("cdsBaseInfo store"), goods, ds->Store().BytesUsed() / 1048576.0,
         QStringLiteral("MB"));
+    // The store goes first: the wire's peak is measured from what the process holds without it.
+    ds->Close();
+    std::printf(
+        "process RSS %lld MB once the dataset is closed\n", StepMeter::StatusKb(self, "VmRSS:") / 1024);
     {
         // The wire alone, for comparison: the same rows decoded and dropped, then kept as variants
         // (after the peak above, which they would raise).

@@ -2,7 +2,7 @@
 // in its own process. Usage: bench_mainwindow [goods]  (100,000 unless given)
 // Steps: the root with 10,000 sibling classes; classes of 50,000 records, 10 % and 50 % of the goods;
 // sorting the 50 % class by a number and a Chinese column; 1,000 moves through the data module and
-// a paste of 1,000 records through the whole workflow.
+// a paste of 1,000 records through the whole workflow, in up to five rounds taken in turns.
 #include "bench/support/StepMeter.h"
 #include "config/TSysConfig.h"
 #include "controls/TSupGrids.h"
@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace DemoGoods;
 
@@ -167,50 +168,101 @@ int main(int argc, char* argv[])
                 QCoreApplication::processEvents();
             });
 
-    // The same number of moves straight through the data module, without the window: what the
-    // server and the connection take.
-    QStringList direct;
-    for (int row = Pasted + 1; row <= 2 * Pasted; ++row)
-        direct.append(f.GridId(row));
-    meter.Start();
-    for (const QString& id : direct)
-        f.Dm().MoveBaseInfoNode(Table, id, big.id, PliersId, 4);
-    const double directMs = meter.WallMs();
-    meter.Report(QStringLiteral("%1 moves through the data module").arg(Pasted), goods);
-
-    // A paste of 1,000 records: cut a range of the class, paste it as children of 螺丝刀.
-    f.ClickRow(1);
-    f.ShiftClickRow(Pasted);
-    f.PressShortcut(w.gBaseInfo, Qt::Key_C);
-    f.ShowPath(Screwdrivers);
+    // The same number of moves straight through the data module, without the window (what the
+    // server and the connection take), and a paste of 1,000 records through the whole workflow
+    // (cut a range of the class, paste it as children of 螺丝刀), in turns. Each move costs about
+    // an fsync, and a disk or WAL state that one side met alone (a checkpoint, another program's
+    // writes) swung the ratio by tens of percent: rounds alternate which side goes first, and each
+    // side's rate is that of its median round, so one stalled round does not decide the figure.
+    // The two steps' lines are the first round's.
+    const int rounds = std::clamp(big.records / (2 * Pasted), 1, 5);
+    const int journalBefore = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal"));
     PaintCounter counter;
     w.sbMainPanels[2]->installEventFilter(&counter);
+    std::vector<double> directMs, pasteMs;
+    double directCpuMs = 0, pasteCpuMs = 0;
     double lastMoved = 0;
+    qint64 lastMovedCpuNs = 0;
+    // Runs between every two records, so it costs the paste as little as it can.
+    const QString allMoved = TMoveRules::MovedCountText(Pasted);
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!lastMoved && w.StatusText(2) == TMoveRules::MovedCountText(Pasted))
+        if (!lastMoved && w.sbMainPanels[2]->text() == allMoved) {
             lastMoved = meter.WallMs();
+            lastMovedCpuNs = StepMeter::OwnCpuNs();
+        }
     });
-    watch.start();
-    meter.Start();
-    f.PressShortcut(w.tvBaseInfo, Qt::Key_S);
-    const double total = meter.WallMs();
-    meter.Report(QStringLiteral("paste %1 records (whole workflow)").arg(Pasted), goods);
-    watch.stop();
-    const int moved = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal")) - Pasted;
-    std::printf("paste %d records: %.0f ms in all, %.0f records/s (moves until the last count: %.0f ms,"
-                " %.0f records/s; status panel painted %d times)\n",
-        moved, total, moved / (total / 1000), lastMoved, moved / (lastMoved / 1000), counter.paints);
-    const double directRate = Pasted / (directMs / 1000);
-    const double pasteRate = moved / (lastMoved / 1000);
+    for (int round = 0; round < rounds; ++round) {
+        // The class afresh: the rows moved before have left it.
+        f.ClickNode(f.Node(Wrenches));
+        f.ClickNode(f.Node(big.path));
+        QStringList direct;
+        for (int row = Pasted + 1; row <= 2 * Pasted; ++row)
+            direct.append(f.GridId(row));
+        const auto moveDirect = [&] {
+            meter.Start();
+            const qint64 cpuNs = StepMeter::OwnCpuNs();
+            for (const QString& id : direct)
+                f.Dm().MoveBaseInfoNode(Table, id, big.id, PliersId, 4);
+            const double ms = meter.WallMs();
+            directMs.push_back(ms);
+            directCpuMs += (StepMeter::OwnCpuNs() - cpuNs) / 1e6;
+            if (round == 0)
+                meter.Report(QStringLiteral("%1 moves through the data module").arg(Pasted), goods);
+            return ms;
+        };
+        const auto paste = [&] {
+            f.ClickRow(1);
+            f.ShiftClickRow(Pasted);
+            f.PressShortcut(w.gBaseInfo, Qt::Key_C);
+            f.ShowPath(Screwdrivers);
+            lastMoved = 0;
+            watch.start();
+            meter.Start();
+            const qint64 cpuNs = StepMeter::OwnCpuNs();
+            f.PressShortcut(w.tvBaseInfo, Qt::Key_S);
+            const double total = meter.WallMs();
+            watch.stop();
+            if (round == 0)
+                meter.Report(QStringLiteral("paste %1 records (whole workflow)").arg(Pasted), goods);
+            pasteMs.push_back(lastMoved);
+            pasteCpuMs += (lastMovedCpuNs - cpuNs) / 1e6;
+            std::printf("round %d: paste %d records: %.0f ms in all (moves until the last count: %.0f ms)\n",
+                round + 1, Pasted, total, lastMoved);
+        };
+        double ms = 0;
+        if (round % 2 == 0) {
+            ms = moveDirect();
+            paste();
+        } else {
+            paste();
+            ms = moveDirect();
+        }
+        std::printf("round %d: %d moves through the data module: %.0f ms\n", round + 1, Pasted, ms);
+    }
+    const int moves = rounds * Pasted;
+    const int moved = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal")) - journalBefore;
+    std::printf("%d rounds of %d moves each way, the data module first in odd rounds\n", rounds, Pasted);
+    const auto median = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        const size_t n = ms.size();
+        return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    };
+    const double directRate = Pasted / (median(directMs) / 1000);
+    const double pasteRate = Pasted / (median(pasteMs) / 1000);
     StepMeter::Figure(
         QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
     StepMeter::Figure(
         QStringLiteral("moves/s of the paste workflow"), goods, pasteRate, QStringLiteral("/s"));
     StepMeter::Figure(QStringLiteral("paste / data module (goal >= 90 %)"), goods,
         100 * pasteRate / directRate, QStringLiteral("%"));
-    StepMeter::Figure(
-        QStringLiteral("status panel paints during the paste"), goods, counter.paints, QString());
-    return moved == Pasted ? 0 : 1;
+    // The disk does not blur what the tool itself spends on a move.
+    StepMeter::Figure(QStringLiteral("tool CPU per move through the data module"), goods,
+        1000 * directCpuMs / moves, QStringLiteral("us"));
+    StepMeter::Figure(QStringLiteral("tool CPU per move of the paste workflow"), goods,
+        1000 * pasteCpuMs / moves, QStringLiteral("us"));
+    StepMeter::Figure(QStringLiteral("status panel paints during the paste"), goods,
+        double(counter.paints) / rounds, QString());
+    return moved == 2 * moves ? 0 : 1;
 }

@@ -36,10 +36,13 @@ TBaseInfoTree::TBaseInfoTree(QWidget* parent)
     for (QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     setPalette(pal);
-    connect(this, &QTreeView::expanded, this,
-        [this](const QModelIndex& index) { emit OnExpansionChanged(FModel->NodeOf(index)); });
-    connect(this, &QTreeView::collapsed, this,
-        [this](const QModelIndex& index) { emit OnExpansionChanged(FModel->NodeOf(index)); });
+    // A record has nothing to open; expanding a class recursively would make all its records' nodes.
+    const auto expansionChanged = [this](const QModelIndex& index) {
+        if (!(FModel->flags(index) & Qt::ItemNeverHasChildren))
+            emit OnExpansionChanged(FModel->NodeOf(index));
+    };
+    connect(this, &QTreeView::expanded, this, expansionChanged);
+    connect(this, &QTreeView::collapsed, this, expansionChanged);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setAutoScroll(true); // near the edges while dragging

@@ -38,7 +38,7 @@ signals:
     void OnKeyPress(QChar& key);
     // Any button pressed; the right button does nothing else here.
     void OnMouseDown(Qt::MouseButton button, const QPoint& viewportPos);
-    // A node was expanded or collapsed.
+    // A class was expanded or collapsed.
     void OnExpansionChanged(TTreeNode* node);
     // Rows dragged from the window (TDragSource) were dropped on node.
     void OnDragDrop(TTreeNode* node, const QPoint& globalPos);

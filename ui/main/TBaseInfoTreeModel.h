@@ -1,16 +1,20 @@
 #pragma once
 
 #include "ui/main/TTreeNode.h"
+#include "ui/main/TTreeNodeBatch.h"
 
 #include <QAbstractItemModel>
 #include <QList>
 #include <QMultiHash>
+#include <QSet>
 
 class TImageList;
 
 // The class tree of one base-information category, one column. Nodes are kept in the order they
 // were added; sub-nodes are only ever appended or all removed at once, which is all the window
-// needs and keeps a rebuild of 50,000 records to one insertion.
+// needs and keeps a rebuild of 50,000 records to one insertion. A record's model index names its
+// holder and position, so views walk and paint a class of 500,000 records without making their
+// nodes; a record stays a record.
 class TBaseInfoTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
@@ -29,7 +33,7 @@ public:
     // Appends a node as the last sub-node of parent (a root when parent is null).
     TTreeNode* AddNode(TTreeNode* parent, NodeData data, int imageIndex);
     // Appends many sub-nodes to parent in one step (a root when parent is null).
-    void AddNodes(TTreeNode* parent, std::vector<std::unique_ptr<TTreeNode>> nodes);
+    void AddNodes(TTreeNode* parent, TTreeNodeBatch nodes);
     void DeleteChildren(TTreeNode* node);
     void SetImageIndex(TTreeNode* node, int imageIndex, int selectedIndex);
 
@@ -62,10 +66,15 @@ private:
     const TTreeNode* Holder(const TTreeNode* parent) const { return parent ? parent : &FRoot; }
     void Adopt(TTreeNode* holder, std::unique_ptr<TTreeNode> node);
     void Unindex(TTreeNode* node);
+    QModelIndex ChildIndex(const TTreeNode* holder, int row) const;
+    // The holder of a record's index, or null for any other index.
+    static const TTreeNode* RecordHolder(const QModelIndex& index);
 
     // Holds the roots as its sub-nodes; the roots themselves have no parent.
     TTreeNode FRoot;
+    // Every node made as a node; records kept as text are found through FLeafHolders.
     QMultiHash<QString, TTreeNode*> FById;
+    QSet<const TTreeNode*> FLeafHolders;
     const TImageList* FImages = nullptr;
     bool FRestructuring = false;
 };

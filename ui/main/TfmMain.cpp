@@ -13,6 +13,7 @@
 #include "ui/main/TDragSource.h"
 #include "ui/main/TFindBar.h"
 #include "ui/main/TRecordGridSource.h"
+#include "ui/main/TTreeNodeBatch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -255,10 +256,9 @@ void TfmMain::LoadTree()
         TClientDataSet* ds = dmMain()->cdsBaseInfo;
         if (dmMain()->OpenQuery(sql, ds)) {
             ResolveCommonFields();
-            std::vector<std::unique_ptr<TTreeNode>> roots;
-            roots.reserve(size_t(ds->RecordCount()));
+            TTreeNodeBatch roots;
             for (ds->First(); !ds->Eof(); ds->Next())
-                roots.push_back(NewNode());
+                AddNode(roots);
             tvBaseInfoItems->AddNodes(nullptr, std::move(roots));
         }
     }
@@ -286,18 +286,20 @@ void TfmMain::ResolveShownFields()
         FShownFields.append(ds->FieldByName(name).Index());
 }
 
-// A node for the current record of cdsBaseInfo, not yet in the tree. The sub-nodes of a class
-// share the text of its id as their parent id: a class of 500,000 records held it 500,000 times.
-std::unique_ptr<TTreeNode> TfmMain::NewNode(const QString& parentId)
+// Adds a node for the current record of cdsBaseInfo to nodes, read where the store holds it;
+// returns its picture.
+int TfmMain::AddNode(TTreeNodeBatch& nodes) const
 {
     const TClientDataSet* ds = dmMain()->cdsBaseInfo;
-    QString scratch;
-    const QStringView parId = ds->Store().TextView(ds->RecNo(), FCommonFields[3], scratch);
-    NodeData data { ds->Fields(FCommonFields[0]).AsString(), ds->Fields(FCommonFields[1]).AsString(),
-        ds->Fields(FCommonFields[2]).AsString(), parId == parentId ? parentId : parId.toString() };
+    const TRecordStore& store = ds->Store();
+    const int row = ds->RecNo();
+    QString scratch[4];
     const int picture
         = ds->Fields(FCommonFields[4]).AsInteger() != 0 ? TTreeNode::ClosedClass : TTreeNode::Record;
-    return std::make_unique<TTreeNode>(std::move(data), picture);
+    nodes.Add(store.TextView(row, FCommonFields[0], scratch[0]),
+        store.TextView(row, FCommonFields[1], scratch[1]), store.TextView(row, FCommonFields[2], scratch[2]),
+        store.TextView(row, FCommonFields[3], scratch[3]), picture);
+    return picture;
 }
 
 void TfmMain::ShowNode(TTreeNode* node)
@@ -345,13 +347,16 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
     TClientDataSet* ds = dmMain()->cdsBaseInfo;
     const int count = ds->RecordCount();
     const BusyGuard progress = ProgressShown(pbMain, count);
-    // Each setValue asks the style whether the bar moved and may repaint at once: a third of the
-    // time of a big class went there, so the bar advances in steps of half a percent.
+    // Each setValue that moves the bar repaints it at once: a third of the time of a big class went
+    // there, and 200 steps of half a percent still took 75 ms on a bar as wide as a 1280-pixel
+    // screen. The bar advances at most once a screen frame, looked at every half percent.
     const int progressStep = std::max(count / 200, 1);
+    QElapsedTimer progressPainted;
+    progressPainted.start();
     tvBaseInfoItems->DeleteChildren(target);
     tvBaseInfoItems->SetImageIndex(target, TTreeNode::ClosedClass, TTreeNode::ClosedClass);
     // The sub-nodes enter the tree in one step, also those made before a record that fails.
-    std::vector<std::unique_ptr<TTreeNode>> children;
+    TTreeNodeBatch children;
     try {
         if (count > 0) {
             ResolveCommonFields();
@@ -359,18 +364,18 @@ void TfmMain::LoadChildren(TTreeNode* target, const QString& id)
             BindGridRows();
         }
         gBaseInfo->SetRowCount(std::max(count + 1, 2));
-        children.reserve(size_t(count));
         int row = 1;
+        QString scratch;
         for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
             int picture = target->ImageIndex;
-            if (ds->Fields(FCommonFields[2]).AsString() != id) {
-                children.push_back(NewNode(id));
-                picture = children.back()->ImageIndex;
-            }
+            if (ds->Store().TextView(ds->RecNo(), FCommonFields[2], scratch) != id)
+                picture = AddNode(children);
             gBaseInfo->SetRowFontColor(
                 row, picture == TTreeNode::ClosedClass ? ClassRowColor : QColor(Qt::black));
-            if (row % progressStep == 0)
+            if (row % progressStep == 0 && progressPainted.hasExpired(FFrameMs)) {
                 pbMain->setValue(row + 1);
+                progressPainted.start();
+            }
         }
     } catch (...) {
         tvBaseInfoItems->AddNodes(target, std::move(children));

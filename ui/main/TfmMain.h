@@ -13,6 +13,7 @@
 #include <optional>
 
 class TTreeNode;
+class TTreeNodeBatch;
 struct TFoundRecord;
 
 // The tool's working window: the category menu, the class tree of the chosen category, the
@@ -36,8 +37,9 @@ public:
     bool CutPending() const { return FCutPending; }
     QString CutText() const { return FCutText; }
     bool Moving() const { return FMoving; }
-    // How often the moved count is painted while a batch runs: once a screen frame by default.
-    void SetMovedCountFrameMs(int ms) { FMovedCountFrameMs = ms; }
+    // How often the moved count and the progress bar of a loading class are painted: once a screen
+    // frame by default.
+    void SetFrameMs(int ms) { FFrameMs = ms; }
 
     // Event handlers.
     void FormActivate();
@@ -86,7 +88,7 @@ private:
     void BuildCategoryMenu();
     void CategoryMenuClick(QAction* item);
     void LoadTree();
-    std::unique_ptr<TTreeNode> NewNode(const QString& parentId = QString());
+    int AddNode(TTreeNodeBatch& nodes) const;
     void ShowNode(TTreeNode* node);
     void LoadRecordById(const QString& id);
     void LoadChildren(TTreeNode* target, const QString& id);
@@ -148,7 +150,7 @@ private:
     std::optional<SavedCut> FCutBeforeDrag; // while a drag runs
     QPersistentModelIndex FDropNode;
     QPoint FDropPos;
-    int FMovedCountFrameMs = 16;
+    int FFrameMs = 16;
     QPair<QSize, QSize> FCountPanelLimits; // minimum and maximum, while a batch runs
     QElapsedTimer FMovedCountPainted;
 

@@ -421,7 +421,7 @@ void TfmMain::ShowMoveEnded()
 void TfmMain::ShowMovedCount(int count)
 {
     SetStatusText(2, TMoveRules::MovedCountText(count));
-    const bool frameDue = !FMovedCountPainted.isValid() || FMovedCountPainted.hasExpired(FMovedCountFrameMs);
+    const bool frameDue = !FMovedCountPainted.isValid() || FMovedCountPainted.hasExpired(FFrameMs);
     if (frameDue)
         FMovedCountPainted.start();
     sbMainPanels[2]->setUpdatesEnabled(frameDue);

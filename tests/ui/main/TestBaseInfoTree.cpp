@@ -15,12 +15,12 @@ NodeData Data(const char* caption, const char* id, const char* parId = "")
     return { QString(), QString::fromUtf8(caption), QString::fromUtf8(id), QString::fromUtf8(parId) };
 }
 
-std::vector<std::unique_ptr<TTreeNode>> Records(int count, const QString& parId)
+TTreeNodeBatch Records(int count, const QString& parId)
 {
-    std::vector<std::unique_ptr<TTreeNode>> nodes;
+    TTreeNodeBatch nodes;
     for (int i = 0; i < count; ++i) {
         const QString id = parId + QString::number(i).rightJustified(5, u'0');
-        nodes.push_back(std::make_unique<TTreeNode>(NodeData { {}, id, id, parId }, TTreeNode::Record));
+        nodes.Add(QString(), id, id, parId, TTreeNode::Record);
     }
     return nodes;
 }
@@ -59,6 +59,7 @@ private slots:
     void structure();
     void bulkRebuild();
     void findById();
+    void recordsKeptAsText();
     void picturesAndFlags();
     void singleExpand_data();
     void singleExpand();
@@ -123,6 +124,68 @@ void TestBaseInfoTree::findById()
     s.model.DeleteChildren(s.R1);
     QCOMPARE(s.model.FindNodeById(QStringLiteral("x")), late);
     QCOMPARE(s.model.FindNodeById(QStringLiteral("R1")), s.R1);
+}
+
+// Records enter as text and become nodes when asked for; made or not, a record is found as a node
+// would be and answers with one model index and its own data. B gets a batch of records around a
+// class (one record with another parent id), a record added alone, then a second batch.
+void TestBaseInfoTree::recordsKeptAsText()
+{
+    using namespace Qt::StringLiterals;
+    Sample s;
+    TTreeNodeBatch first;
+    first.Add(u"e0", u"b0", u"b0", u"B", TTreeNode::Record);
+    first.Add(u"e1", u"K", u"K", u"B", TTreeNode::ClosedClass);
+    first.Add(u"e2", u"b2", u"b2", u"X", TTreeNode::Record);
+    first.Add(u"e3", u"b0 again", u"b0", u"B", TTreeNode::Record);
+    s.model.AddNodes(s.B, std::move(first));
+    s.model.AddNode(s.B, Data("n", "n", "B"), TTreeNode::Record);
+    TTreeNodeBatch second;
+    second.Add(u"e5", u"m", u"m", u"B", TTreeNode::Record);
+    second.Add(u"e6", u"b2 again", u"b2", u"B", TTreeNode::Record);
+    s.model.AddNodes(s.B, std::move(second));
+    s.model.AddNode(s.C, Data("b0 in C", "b0", "C"), TTreeNode::Record);
+    s.model.AddNode(s.A1, Data("m in A1", "m", "A1"), TTreeNode::Record);
+
+    // Top to bottom: B's record comes before C's node, A1's node before B's record.
+    QCOMPARE(s.model.FindNodeById(u"b0"_s)->Text(), u"b0"_s);
+    QCOMPARE(s.model.FindNodeById(u"m"_s)->Text(), u"m in A1"_s);
+    QCOMPARE(s.model.FindChildById(s.B, u"b0"_s), s.B->Item(0));
+    QCOMPARE(s.model.FindChildById(s.B, u"b2"_s), s.B->Item(2));
+    QCOMPARE(s.model.FindChildById(s.B, u"m"_s), s.B->Item(5));
+    QCOMPARE(s.model.FindChildById(s.B, u"n"_s), s.B->Item(4));
+    QCOMPARE(s.model.FindChildById(s.B, u"K"_s), s.B->Item(1));
+
+    const QModelIndex b = s.model.IndexOf(s.B);
+    const QStringList captions { u"b0"_s, u"K"_s, u"b2"_s, u"b0 again"_s, u"n"_s, u"m"_s, u"b2 again"_s };
+    const QStringList parIds { u"B"_s, u"B"_s, u"X"_s, u"B"_s, u"B"_s, u"B"_s, u"B"_s };
+    QCOMPARE(s.B->Count(), captions.size());
+    for (int row = 0; row < captions.size(); ++row) {
+        const QModelIndex index = s.model.index(row, 0, b);
+        QCOMPARE(index.data().toString(), captions[row]);
+        QCOMPARE(bool(s.model.flags(index) & Qt::ItemNeverHasChildren), row != 1);
+        TTreeNode* node = s.model.NodeOf(index);
+        QCOMPARE(node, s.B->Item(row));
+        QCOMPARE(s.model.IndexOf(node), index);
+        QCOMPARE(node->Parent(), s.B);
+        QCOMPARE(node->Index(), row);
+        QCOMPARE(node->Text(), captions[row]);
+        QCOMPARE(node->Data.ParId, parIds[row]);
+        QCOMPARE(node->IsRecord(), row != 1);
+    }
+    QCOMPARE(s.B->Item(3)->Data.Extra, u"e3"_s);
+
+    TTreeNodeBatch roots;
+    roots.Add(u"", u"r", u"r", u"", TTreeNode::Record);
+    s.model.AddNodes(nullptr, std::move(roots));
+    TTreeNode* root = s.model.FindChildById(nullptr, u"r"_s);
+    QCOMPARE(root->Parent(), nullptr);
+    QCOMPARE(s.model.IndexOf(root), s.model.index(2, 0));
+
+    s.model.DeleteChildren(s.B);
+    QCOMPARE(s.model.FindNodeById(u"b2"_s), nullptr);
+    s.model.Clear();
+    QCOMPARE(s.model.FindNodeById(u"r"_s), nullptr);
 }
 
 void TestBaseInfoTree::picturesAndFlags()

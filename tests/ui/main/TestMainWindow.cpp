@@ -28,6 +28,18 @@ QStringList Strings(std::initializer_list<const char*> items)
     return list;
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 // The tree and the record list against the demo account set: what a category shows, how nodes
@@ -41,6 +53,7 @@ private slots:
     void failedCreationStillOpens();
     void categoryLayout();
     void classAndRecordNodes();
+    void progressBarPaintedOncePerFrame();
     void treeKeysAndRightClick();
     void ctrlMarking();
     void ctrlReleasedElsewhereMarksNothing();
@@ -200,6 +213,22 @@ void TestMainWindow::classAndRecordNodes()
     QCOMPARE(openEnd->Count(), 146);
     QVERIFY(openEnd->Item(3) != nullptr);
     QCOMPARE(openEnd->Item(3)->Data.Id, recordId);
+}
+
+// Each step of the bar that moves it repaints it at once: while a class loads it is painted at
+// most once a frame, so with a frame longer than the load, not at all.
+void TestMainWindow::progressBarPaintedOncePerFrame()
+{
+    QVERIFY(start());
+    f->ChooseCategory(0);
+    f->ShowPath(Wrenches);
+    w().SetFrameMs(3600 * 1000);
+    QVERIFY(w().pbMain->window()->isVisible());
+    PaintCounter paints;
+    w().pbMain->installEventFilter(&paints);
+    f->ClickNode(f->Node(OpenEnd));
+    QCOMPARE(w().ShownId(), OpenEndId);
+    QCOMPARE(paints.count, 0);
 }
 
 void TestMainWindow::treeKeysAndRightClick()

@@ -686,7 +686,7 @@ void TestMoveWorkflow::movedCountPaintedOncePerFrame()
         f->Db().Exec(
             QStringLiteral("UPDATE Goods SET ParId = '%1' WHERE TypeId = '%2'").arg(AdjustableId, refused));
     f->ShowPath(Screwdrivers);
-    w().SetMovedCountFrameMs(3600 * 1000);
+    w().SetFrameMs(3600 * 1000);
     PaintedTexts painted;
     w().sbMainPanels[2]->installEventFilter(&painted);
     f->PressShortcut(tree(), Qt::Key_S);
@@ -708,7 +708,7 @@ void TestMoveWorkflow::statusBarNotLaidOutPerRecord()
     f->ShiftClickRow(Moved);
     f->PressShortcut(grid(), Qt::Key_C);
     f->ShowPath(Screwdrivers);
-    w().SetMovedCountFrameMs(0);
+    w().SetFrameMs(0);
     const QSize before = w().sbMainPanels[2]->size();
     LayoutRequests layouts;
     w().sbMain->installEventFilter(&layouts);
