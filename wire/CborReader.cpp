@@ -2,16 +2,19 @@
 
 #include <QFloat16>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF; the strings QCborStreamReader
-// accepts.
-bool isValidUtf8(const uchar* s, qsizetype length)
+// accepts. *ascii tells whether every byte was below 0x80.
+bool isValidUtf8(const uchar* s, qsizetype length, bool* ascii)
 {
     const uchar* end = s + length;
-    while (s < end) {
+    const uchar* firstWide = std::find_if(s, end, [](uchar c) { return c >= 0x80; });
+    *ascii = firstWide == end;
+    for (s = firstWide; s < end;) {
         const uchar c = *s;
         if (c < 0x80) {
             ++s;
@@ -56,7 +59,7 @@ bool CborReader::fail(const QString& why)
     return false;
 }
 
-bool CborReader::peekHead(Head* head)
+bool CborReader::readHead(Head* head)
 {
     if (pos >= data.size())
         return fail(QStringLiteral("CBOR data ends inside an item"));
@@ -64,39 +67,34 @@ bool CborReader::peekHead(Head* head)
     head->major = Major(first >> 5);
     head->info = first & 0x1f;
     head->value = head->info;
-    if (head->info >= 24 && head->info <= 27) {
+    ++pos;
+    if (head->info < 24)
+        return true;
+    if (head->info <= 27) {
         const qsizetype size = qsizetype(1) << (head->info - 24);
-        if (data.size() - pos - 1 < size)
+        if (data.size() - pos < size)
             return fail(QStringLiteral("CBOR data ends inside an item"));
-        const char* at = data.data() + pos + 1;
+        const char* at = data.data() + pos;
+        pos += size;
         switch (size) {
         case 1:
             head->value = quint8(*at);
-            break;
+            return true;
         case 2:
             head->value = qFromBigEndian<quint16>(at);
-            break;
+            return true;
         case 4:
             head->value = qFromBigEndian<quint32>(at);
-            break;
+            return true;
         default:
             head->value = qFromBigEndian<quint64>(at);
-            break;
+            return true;
         }
-    } else if (head->info >= 28 && head->info <= 30) {
-        return fail(QStringLiteral("reserved CBOR item head %1").arg(first));
-    } else if (head->info == 31
-        && (head->major == Unsigned || head->major == Negative || head->major == Tag)) {
-        return fail(QStringLiteral("CBOR item head %1 has no indefinite length").arg(first));
     }
-    return true;
-}
-
-bool CborReader::readHead(Head* head)
-{
-    if (!peekHead(head))
-        return false;
-    pos += 1 + (head->info >= 24 && head->info <= 27 ? qsizetype(1) << (head->info - 24) : 0);
+    if (head->info <= 30)
+        return fail(QStringLiteral("reserved CBOR item head %1").arg(first));
+    if (head->major == Unsigned || head->major == Negative || head->major == Tag)
+        return fail(QStringLiteral("CBOR item head %1 has no indefinite length").arg(first));
     return true;
 }
 
@@ -156,12 +154,16 @@ bool CborReader::readText(const Head& head, QString* out)
 {
     out->clear();
     return readString(head, [this, out](const char* bytes, qsizetype length) {
-        if (!isValidUtf8(reinterpret_cast<const uchar*>(bytes), length))
+        bool ascii = false;
+        if (!isValidUtf8(reinterpret_cast<const uchar*>(bytes), length, &ascii))
             return fail(QStringLiteral("invalid UTF-8 in a CBOR text string"));
+        // ASCII widens as Latin-1 does, cheaper than the UTF-8 decoder.
+        const QString chunk
+            = ascii && length > 0 ? QString::fromLatin1(bytes, length) : QString::fromUtf8(bytes, length);
         if (out->isEmpty())
-            *out = QString::fromUtf8(bytes, length);
+            *out = chunk;
         else
-            out->append(QString::fromUtf8(bytes, length));
+            out->append(chunk);
         return true;
     });
 }

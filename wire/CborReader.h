@@ -42,8 +42,6 @@ public:
 
     // The next item's head, taken; false when the data ends or the head is malformed.
     bool readHead(Head* head);
-    // The next item's head, left in place.
-    bool peekHead(Head* head);
 
     // After an array's or map's head: its bounds. hasNext() says whether another item (entry)
     // follows and counts it; leave() takes the closing break of an indefinite one.

@@ -29,6 +29,20 @@ struct VariantTarget {
     void addList(QVariantList&& value) { *out = std::move(value); }
 };
 
+// Appends each decoded value to a list, made in place.
+struct ListTarget {
+    QVariantList* list;
+
+    void addNull() { list->emplaceBack(); }
+    void addInt(qint32 value) { list->emplaceBack(value); }
+    void addLongLong(qint64 value) { list->emplaceBack(qlonglong(value)); }
+    void addReal(double value) { list->emplaceBack(value); }
+    void addBool(bool value) { list->emplaceBack(value); }
+    void addText(QString&& value) { list->emplaceBack(std::move(value)); }
+    void addBytes(QByteArray&& value) { list->emplaceBack(std::move(value)); }
+    void addList(QVariantList&& value) { list->emplaceBack(std::move(value)); }
+};
+
 } // namespace
 
 WireMessageReader::WireMessageReader(QByteArrayView payload, WireRowSink* sink)
@@ -272,12 +286,10 @@ bool WireMessageReader::readList(const Head& head, QVariantList* out, int depth)
     // Never trusts a count further than the bytes that could hold its items.
     if (!array.indefinite)
         out->reserve(qsizetype(std::min<quint64>(array.left, quint64(r.bytesLeft()))));
+    ListTarget items { out };
     while (r.hasNext(array)) {
-        QVariant item;
-        VariantTarget target { &item };
-        if (!readValue(target, depth))
+        if (!readValue(items, depth))
             return false;
-        out->append(std::move(item));
     }
     return r.leave(array) || failCbor();
 }
