@@ -1,12 +1,12 @@
 #include "wire/WireClient.h"
 
+#include "base/Platform.h"
 #include "wire/WireCodec.h"
 #include "wire/WireRowCollector.h"
 
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QTcpSocket>
-#include <sys/socket.h>
 
 namespace {
 
@@ -86,12 +86,9 @@ public:
     // the kernel has no room for yet goes out while the reply is awaited.
     void send(const QByteArray& frame)
     {
-        qsizetype sent = 0;
-        if (socket->bytesToWrite() == 0) {
-            const ssize_t written = ::send(int(socket->socketDescriptor()), frame.constData(),
-                size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-            sent = std::max<qsizetype>(0, written);
-        }
+        const qsizetype sent = socket->bytesToWrite() == 0
+            ? Platform::SendNow(socket->socketDescriptor(), frame.constData(), frame.size())
+            : 0;
         if (sent == frame.size())
             return;
         const qsizetype rest = frame.size() - sent;
