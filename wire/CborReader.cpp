@@ -98,13 +98,6 @@ bool CborReader::readHead(Head* head)
     return true;
 }
 
-bool CborReader::enter(const Head& head, Container* container)
-{
-    container->indefinite = head.indefinite();
-    container->left = head.value;
-    return true;
-}
-
 bool CborReader::hasNext(Container& container)
 {
     if (container.indefinite)

@@ -35,17 +35,15 @@ public:
     {
     }
 
-    qsizetype offset() const { return pos; }
     qsizetype bytesLeft() const { return data.size() - pos; }
     const QString& error() const { return failure; }
-    bool fail(const QString& why);
 
     // The next item's head, taken; false when the data ends or the head is malformed.
     bool readHead(Head* head);
 
     // After an array's or map's head: its bounds. hasNext() says whether another item (entry)
     // follows and counts it; leave() takes the closing break of an indefinite one.
-    bool enter(const Head& head, Container* container);
+    static Container enter(const Head& head) { return { head.indefinite(), head.value }; }
     bool hasNext(Container& container);
     bool leave(const Container& container);
 
@@ -57,6 +55,7 @@ public:
     static double floatValue(const Head& head);
 
 private:
+    bool fail(const QString& why);
     template <class Append> bool readString(const Head& head, Append append);
 
     QByteArrayView data;

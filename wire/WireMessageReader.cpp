@@ -56,8 +56,7 @@ bool WireMessageReader::read(WireMessage* m)
     Head head;
     if (!r.readHead(&head) || head.major != Major::Map)
         return fail(QStringLiteral("a message must be a map"));
-    CborReader::Container map;
-    r.enter(head, &map);
+    CborReader::Container map = CborReader::enter(head);
     quint16 seen = 0;
     QString typeName;
     QString keyText;
@@ -270,7 +269,8 @@ bool WireMessageReader::enterArray(const Head& head, int depth, CborReader::Cont
         return fail(QStringLiteral("array expected"));
     if (depth > WireCodec::MaxValueDepth)
         return fail(QStringLiteral("values nested too deeply"));
-    return r.enter(head, array);
+    *array = CborReader::enter(head);
+    return true;
 }
 
 bool WireMessageReader::readArrayHead(Head* head)
