@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cerrno>
 #include <climits>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,12 @@ int CreateDirectories(const QString& folder)
     if (mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
         return errno;
     return DirectoryExists(path) ? 0 : ENOTDIR;
+}
+
+qsizetype SendNow(qintptr socket, const char* data, qsizetype size)
+{
+    const ssize_t sent = ::send(int(socket), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? qsizetype(sent) : 0;
 }
 
 } // namespace Platform

@@ -12,5 +12,8 @@ QString HostName();
 bool DirectoryExists(const QString& folder);
 // Creates the folder and every missing parent; returns 0 or the errno of the mkdir that failed.
 int CreateDirectories(const QString& folder);
+// Writes to a connected socket what it takes at once, without waiting and without SIGPIPE; returns
+// the bytes written, 0 when it takes none or has failed (the caller's buffered path tells why).
+qsizetype SendNow(qintptr socket, const char* data, qsizetype size);
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "server/ClientSession.h"
 
+#include "base/Platform.h"
 #include "server/InputBudget.h"
 #include "server/ServerLog.h"
 #include "wire/WireCodec.h"
@@ -9,7 +10,6 @@
 #include <QTimer>
 #include <QtEndian>
 #include <poll.h>
-#include <sys/socket.h>
 
 using Status = WireCodec::Parsed::Status;
 
@@ -177,12 +177,8 @@ void ClientSession::pump()
 // call, without the buffer switching the write notifier on and off (two wake-ups of the event loop).
 void ClientSession::send(const QByteArray& frame)
 {
-    qsizetype sent = 0;
-    if (socket->bytesToWrite() == 0) {
-        const ssize_t written
-            = ::send(int(descriptor), frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-        sent = std::max<qsizetype>(0, written);
-    }
+    const qsizetype sent
+        = socket->bytesToWrite() == 0 ? Platform::SendNow(descriptor, frame.constData(), frame.size()) : 0;
     if (sent < frame.size()) {
         socket->write(frame.constData() + sent, frame.size() - sent);
         socket->flush();

@@ -3,6 +3,7 @@
 #include "server/AccountSetStore.h"
 #include "server/BackupLeftovers.h"
 #include "server/DemoBuilder.h"
+#include "server/HeapSettings.h"
 #include "server/HierarchyCheck.h"
 #include "server/InputBudget.h"
 #include "server/OrderlyShutdown.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QTextStream>
 #include <cstdio>
-#include <malloc.h>
 
 namespace {
 
@@ -30,12 +30,7 @@ int fail(const QString& message)
 
 int serve(const ServerOptions& options)
 {
-    // glibc's thread arenas hand back the top of their heap whenever it passes 128 KiB: the
-    // temporary b-trees of every move and every frame's buffer crossed that line, each call paying
-    // a madvise, a TLB shootdown and page faults. Fixed thresholds also keep the backup's blocks and
-    // the download's chunks from being mapped and unmapped one by one.
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    HeapSettings::keepFreedMemory();
     QString error;
     const std::unique_ptr<AccountSetSource> store = options.pg.isEmpty()
         ? std::unique_ptr<AccountSetSource>(AccountSetStore::open(options.dir, &error))

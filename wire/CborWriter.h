@@ -36,6 +36,7 @@ public:
 
 private:
     void writeHead(quint8 major, quint64 value);
+    void put(const char* bytes, qsizetype length);
     void writeInteger(qint64 value);
 
     QByteArray& out;

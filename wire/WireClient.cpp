@@ -1,5 +1,6 @@
 #include "wire/WireClient.h"
 
+#include "base/Platform.h"
 #include "wire/WireCodec.h"
 #include "wire/WireRowCollector.h"
 
@@ -78,10 +79,20 @@ public:
             failConnection(QStringLiteral("未连接到后台服务器"));
     }
 
-    // One frame, one write: a frame split over two writes stalls on Nagle's algorithm.
+    // One frame, one write: a frame split over two writes stalls on Nagle's algorithm. While the
+    // socket's buffer is empty the frame goes straight to the kernel: QTcpSocket's buffered write
+    // would switch the write notifier on and off, each a wake-up write to the event loop's
+    // descriptor. What the kernel does not take, and any failure, goes the buffered way; a rest
+    // the kernel has no room for yet goes out while the reply is awaited.
     void send(const QByteArray& frame)
     {
-        if (socket->write(frame) != frame.size() || !socket->flush())
+        const qsizetype sent = socket->bytesToWrite() == 0
+            ? Platform::SendNow(socket->socketDescriptor(), frame.constData(), frame.size())
+            : 0;
+        if (sent == frame.size())
+            return;
+        const qsizetype rest = frame.size() - sent;
+        if (socket->write(frame.constData() + sent, rest) != rest || (!socket->flush() && !connected()))
             failConnection(
                 QStringLiteral("向后台服务器 %1 发送请求失败：%2").arg(peer, SocketFailure(*socket)));
     }

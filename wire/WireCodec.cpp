@@ -9,6 +9,9 @@
 
 namespace {
 
+// Room for a call or its reply without growing the frame as it is written.
+constexpr qsizetype InitialFrameCapacity = 512;
+
 bool decode(QByteArrayView payload, WireRowSink* sink, WireCodec::Parsed* p)
 {
     p->message = WireMessage();
@@ -71,6 +74,7 @@ bool WireCodec::decodeMessage(QByteArrayView payload, WireMessage* message, QStr
 bool WireCodec::encodeMessage(const WireMessage& message, QByteArray* frame, QString* error)
 {
     frame->clear();
+    frame->reserve(InitialFrameCapacity);
     beginFrame(*frame, FrameKind::Message);
     CborWriter writer(*frame);
     return WireMessageWriter::write(writer, message, error) && endFrame(*frame, 0, error);

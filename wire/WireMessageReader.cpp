@@ -10,6 +10,7 @@
 namespace {
 
 using Type = WireMessage::Type;
+using Major = CborReader::Major;
 
 constexpr Type AllTypes[] = { Type::Hello, Type::Welcome, Type::Refused, Type::Call, Type::Result,
     Type::Error, Type::Rows, Type::Table, Type::Stream };
@@ -28,26 +29,38 @@ struct VariantTarget {
     void addList(QVariantList&& value) { *out = std::move(value); }
 };
 
+// Appends each decoded value to a list, made in place.
+struct ListTarget {
+    QVariantList* list;
+
+    void addNull() { list->emplaceBack(); }
+    void addInt(qint32 value) { list->emplaceBack(value); }
+    void addLongLong(qint64 value) { list->emplaceBack(qlonglong(value)); }
+    void addReal(double value) { list->emplaceBack(value); }
+    void addBool(bool value) { list->emplaceBack(value); }
+    void addText(QString&& value) { list->emplaceBack(std::move(value)); }
+    void addBytes(QByteArray&& value) { list->emplaceBack(std::move(value)); }
+    void addList(QVariantList&& value) { list->emplaceBack(std::move(value)); }
+};
+
 } // namespace
 
 WireMessageReader::WireMessageReader(QByteArrayView payload, WireRowSink* sink)
-    : r(payload.data(), payload.size())
-    , size(payload.size())
+    : r(payload)
     , sink(sink)
 {
 }
 
 bool WireMessageReader::read(WireMessage* m)
 {
-    if (r.type() != QCborStreamReader::Map)
+    Head head;
+    if (!r.readHead(&head) || head.major != Major::Map)
         return fail(QStringLiteral("a message must be a map"));
-    if (!r.enterContainer())
-        return failCbor();
+    CborReader::Container map = CborReader::enter(head);
     quint16 seen = 0;
     QString typeName;
     QString keyText;
-    while (r.hasNext()) {
-        const qint64 at = r.currentOffset();
+    while (r.hasNext(map)) {
         if (!readText(&keyText))
             return false;
         const WireKeys::Key key = WireKeys::find(keyText);
@@ -56,14 +69,12 @@ bool WireMessageReader::read(WireMessage* m)
         if (seen & key)
             return fail(QStringLiteral("duplicate key \"%1\"").arg(keyText));
         seen |= key;
-        if (!readEntry(key, m, &typeName) || !advanced(at))
+        if (!readEntry(key, m, &typeName))
             return false;
     }
-    if (r.lastError() != QCborError::NoError)
+    if (!r.leave(map))
         return failCbor();
-    if (!r.leaveContainer())
-        return failCbor();
-    if (r.currentOffset() != size)
+    if (r.bytesLeft() != 0)
         return fail(QStringLiteral("bytes after the message"));
     if (!(seen & WireKeys::KeyType))
         return fail(QStringLiteral("message without a type"));
@@ -81,8 +92,7 @@ bool WireMessageReader::fail(const QString& message)
 
 bool WireMessageReader::failCbor()
 {
-    const QCborError e = r.lastError();
-    return fail(e == QCborError::NoError ? QStringLiteral("malformed CBOR") : e.toString());
+    return fail(r.error().isEmpty() ? QStringLiteral("malformed CBOR") : r.error());
 }
 
 bool WireMessageReader::readEntry(WireKeys::Key key, WireMessage* m, QString* typeName)
@@ -131,94 +141,62 @@ bool WireMessageReader::readType(WireMessage* m, QString* typeName)
 
 bool WireMessageReader::readText(QString* out)
 {
-    if (r.type() != QCborStreamReader::String)
+    Head head;
+    if (!r.readHead(&head))
+        return failCbor();
+    if (head.major != Major::Text)
         return fail(QStringLiteral("text expected"));
-    out->clear();
-    auto chunk = r.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        if (out->isEmpty())
-            *out = std::move(chunk.data);
-        else
-            out->append(chunk.data);
-        chunk = r.readString();
-    }
-    return ended(chunk.status);
-}
-
-// Qt 6.4 reports the end of a string even when the item after it is broken (a stray break
-// code, say), and then stays on the string for ever: only lastError() tells.
-bool WireMessageReader::ended(QCborStreamReader::StringResultCode status)
-{
-    return (status == QCborStreamReader::EndOfString && r.lastError() == QCborError::NoError) || failCbor();
-}
-
-bool WireMessageReader::readBytes(QByteArray* out)
-{
-    out->clear();
-    auto chunk = r.readByteArray();
-    while (chunk.status == QCborStreamReader::Ok) {
-        if (out->isEmpty())
-            *out = std::move(chunk.data);
-        else
-            out->append(chunk.data);
-        chunk = r.readByteArray();
-    }
-    return ended(chunk.status);
+    return r.readText(head, out) || failCbor();
 }
 
 bool WireMessageReader::readId(qint32* out)
 {
-    if (r.type() != QCborStreamReader::UnsignedInteger)
+    Head head;
+    if (!r.readHead(&head))
+        return failCbor();
+    if (head.major != Major::Unsigned)
         return fail(QStringLiteral("an id must be a non-negative integer"));
-    const quint64 value = r.toUnsignedInteger();
-    if (value > quint64(std::numeric_limits<qint32>::max()))
+    if (head.value > quint64(std::numeric_limits<qint32>::max()))
         return fail(QStringLiteral("id out of range"));
-    *out = qint32(value);
-    return next();
+    *out = qint32(head.value);
+    return true;
 }
 
 bool WireMessageReader::readCount(qint64* out)
 {
-    if (r.type() == QCborStreamReader::Tag) {
-        if (r.toTag() != QCborTag(CborWriter::Int64Tag))
+    Head head;
+    if (!r.readHead(&head))
+        return failCbor();
+    if (head.major == Major::Tag) {
+        if (head.value != CborWriter::Int64Tag)
             return fail(QStringLiteral("unknown tag"));
-        if (!next())
-            return false;
+        if (!r.readHead(&head))
+            return failCbor();
     }
-    if (r.type() != QCborStreamReader::UnsignedInteger)
+    if (head.major != Major::Unsigned)
         return fail(QStringLiteral("a count must be a non-negative integer"));
-    const quint64 value = r.toUnsignedInteger();
-    if (value > quint64(std::numeric_limits<qint64>::max()))
+    if (head.value > quint64(std::numeric_limits<qint64>::max()))
         return fail(QStringLiteral("count out of range"));
-    *out = qint64(value);
-    return next();
+    *out = qint64(head.value);
+    return true;
 }
 
 // A plain integer must fit 32 bits; with our tag, 64 bits.
-template <class Target> bool WireMessageReader::readInteger(Target& out, bool wide)
+template <class Target> bool WireMessageReader::readInteger(const Head& head, Target& out, bool wide)
 {
     const quint64 limit
         = wide ? quint64(std::numeric_limits<qint64>::max()) : quint64(std::numeric_limits<qint32>::max());
-    qint64 value;
-    if (r.type() == QCborStreamReader::UnsignedInteger) {
-        const quint64 u = r.toUnsignedInteger();
-        if (u > limit)
-            return fail(QStringLiteral("integer out of range"));
-        value = qint64(u);
-    } else if (r.type() == QCborStreamReader::NegativeInteger) {
-        // The absolute value; 0 stands for -2^64.
-        const quint64 magnitude = quint64(r.toNegativeInteger());
-        if (magnitude == 0 || magnitude > limit + 1)
-            return fail(QStringLiteral("integer out of range"));
-        value = qint64(~magnitude + 1);
-    } else {
+    if (head.major != Major::Unsigned && head.major != Major::Negative)
         return fail(QStringLiteral("integer expected"));
-    }
+    if (head.value > limit)
+        return fail(QStringLiteral("integer out of range"));
+    // A negative integer's argument n stands for -1 - n.
+    const qint64 value = head.major == Major::Unsigned ? qint64(head.value) : -1 - qint64(head.value);
     if (wide)
         out.addLongLong(value);
     else
         out.addInt(qint32(value));
-    return next();
+    return true;
 }
 
 // Target: VariantTarget or a row sink.
@@ -226,97 +204,100 @@ template <class Target> bool WireMessageReader::readValue(Target& out, int depth
 {
     if (++values > WireCodec::MaxValues)
         return fail(QStringLiteral("more than %1 values in one message").arg(WireCodec::MaxValues));
-    switch (r.type()) {
-    case QCborStreamReader::UnsignedInteger:
-    case QCborStreamReader::NegativeInteger:
-        return readInteger(out, false);
-    case QCborStreamReader::Tag:
-        if (r.toTag() != QCborTag(CborWriter::Int64Tag))
+    Head head;
+    if (!r.readHead(&head))
+        return failCbor();
+    switch (head.major) {
+    case Major::Unsigned:
+    case Major::Negative:
+        return readInteger(head, out, false);
+    case Major::Tag:
+        if (head.value != CborWriter::Int64Tag)
             return fail(QStringLiteral("unknown tag"));
-        return next() && readInteger(out, true);
-    case QCborStreamReader::ByteArray: {
+        if (!r.readHead(&head))
+            return failCbor();
+        return readInteger(head, out, true);
+    case Major::Bytes: {
         QByteArray bytes;
-        if (!readBytes(&bytes))
-            return false;
+        if (!r.readBytes(head, &bytes))
+            return failCbor();
         out.addBytes(std::move(bytes));
         return true;
     }
-    case QCborStreamReader::String: {
+    case Major::Text: {
         QString text;
-        if (!readText(&text))
-            return false;
+        if (!r.readText(head, &text))
+            return failCbor();
         out.addText(std::move(text));
         return true;
     }
-    case QCborStreamReader::Array: {
+    case Major::Array: {
         QVariantList list;
-        if (!readList(&list, depth + 1))
+        if (!readList(head, &list, depth + 1))
             return false;
         out.addList(std::move(list));
         return true;
     }
-    case QCborStreamReader::SimpleType:
-        if (r.isNull())
-            out.addNull();
-        else if (r.isBool())
-            out.addBool(r.toBool());
-        else
-            return fail(QStringLiteral("unsupported simple value"));
-        return next();
-    case QCborStreamReader::Float16:
-        out.addReal(double(r.toFloat16()));
-        return next();
-    case QCborStreamReader::Float:
-        out.addReal(double(r.toFloat()));
-        return next();
-    case QCborStreamReader::Double:
-        out.addReal(r.toDouble());
-        return next();
-    case QCborStreamReader::Map:
+    case Major::Map:
         return fail(QStringLiteral("a value cannot be a map"));
-    case QCborStreamReader::Invalid:
-        return failCbor();
+    case Major::Simple:
+        switch (head.info) {
+        case 20:
+        case 21:
+            out.addBool(head.info == 21);
+            return true;
+        case 22:
+            out.addNull();
+            return true;
+        case 25:
+        case 26:
+        case 27:
+            out.addReal(CborReader::floatValue(head));
+            return true;
+        case 31:
+            return fail(QStringLiteral("a break where a value belongs"));
+        default:
+            return fail(QStringLiteral("unsupported simple value"));
+        }
     }
     return fail(QStringLiteral("unsupported value"));
 }
 
-bool WireMessageReader::enterArray(int depth)
+bool WireMessageReader::enterArray(const Head& head, int depth, CborReader::Container* array)
 {
-    if (r.type() != QCborStreamReader::Array)
+    if (head.major != Major::Array)
         return fail(QStringLiteral("array expected"));
     if (depth > WireCodec::MaxValueDepth)
         return fail(QStringLiteral("values nested too deeply"));
-    return r.enterContainer() || failCbor();
+    *array = CborReader::enter(head);
+    return true;
 }
 
-bool WireMessageReader::leaveArray()
+bool WireMessageReader::readArrayHead(Head* head)
 {
-    return (r.lastError() == QCborError::NoError && r.leaveContainer()) || failCbor();
+    return r.readHead(head) || failCbor();
 }
 
-// Never trusts a length header further than the bytes that could hold its items.
-qsizetype WireMessageReader::reserveFor() const
+bool WireMessageReader::readList(const Head& head, QVariantList* out, int depth)
 {
-    if (!r.isLengthKnown())
-        return 0;
-    return qsizetype(std::min<quint64>(r.length(), quint64(size - r.currentOffset())));
+    CborReader::Container array;
+    if (!enterArray(head, depth, &array))
+        return false;
+    // Never trusts a count further than the bytes that could hold its items.
+    if (!array.indefinite)
+        out->reserve(qsizetype(std::min<quint64>(array.left, quint64(r.bytesLeft()))));
+    ListTarget items { out };
+    while (r.hasNext(array)) {
+        if (!readValue(items, depth))
+            return false;
+    }
+    return r.leave(array) || failCbor();
 }
 
 bool WireMessageReader::readList(QVariantList* out, int depth)
 {
-    if (r.type() == QCborStreamReader::Array)
-        out->reserve(reserveFor());
-    if (!enterArray(depth))
-        return false;
-    while (r.hasNext()) {
-        QVariant item;
-        VariantTarget target { &item };
-        const qint64 at = r.currentOffset();
-        if (!readValue(target, depth) || !advanced(at))
-            return false;
-        out->append(std::move(item));
-    }
-    return leaveArray();
+    Head head;
+    return readArrayHead(&head) && readList(head, out, depth);
 }
 
 bool WireMessageReader::readRows(QList<QVariantList>* out)
@@ -324,8 +305,6 @@ bool WireMessageReader::readRows(QList<QVariantList>* out)
     if (sink)
         return readRowsInto(*sink);
     WireRowCollector rows;
-    if (r.type() == QCborStreamReader::Array)
-        rows.rows.reserve(reserveFor());
     if (!readRowsInto(rows))
         return false;
     *out = std::move(rows.rows);
@@ -335,51 +314,42 @@ bool WireMessageReader::readRows(QList<QVariantList>* out)
 // Rows are arrays of values, all of the same length.
 bool WireMessageReader::readRowsInto(WireRowSink& out)
 {
-    if (!enterArray(1))
+    Head head;
+    CborReader::Container rows;
+    if (!readArrayHead(&head) || !enterArray(head, 1, &rows))
         return false;
-    while (r.hasNext()) {
-        const qint64 rowAt = r.currentOffset();
-        if (!enterArray(2))
+    while (r.hasNext(rows)) {
+        CborReader::Container row;
+        if (!readArrayHead(&head) || !enterArray(head, 2, &row))
             return false;
         out.startRow();
         qsizetype width = 0;
-        while (r.hasNext()) {
-            const qint64 at = r.currentOffset();
-            if (!readValue(out, 2) || !advanced(at))
+        while (r.hasNext(row)) {
+            if (!readValue(out, 2))
                 return false;
             ++width;
         }
-        if (!leaveArray() || !advanced(rowAt))
-            return false;
+        if (!r.leave(row))
+            return failCbor();
         if (rowWidth >= 0 && width != rowWidth)
             return fail(QStringLiteral("rows of different lengths"));
         rowWidth = width;
         ++rowCount;
     }
-    return leaveArray();
+    return r.leave(rows) || failCbor();
 }
 
 bool WireMessageReader::readFields(QStringList* out)
 {
-    if (!enterArray(1))
+    Head head;
+    CborReader::Container fields;
+    if (!readArrayHead(&head) || !enterArray(head, 1, &fields))
         return false;
-    while (r.hasNext()) {
+    while (r.hasNext(fields)) {
         QString name;
-        const qint64 at = r.currentOffset();
-        if (!readText(&name) || !advanced(at))
+        if (!readText(&name))
             return false;
         out->append(name);
     }
-    return leaveArray();
-}
-
-bool WireMessageReader::next()
-{
-    return (r.next() && r.lastError() == QCborError::NoError) || failCbor();
-}
-
-// Every item takes at least one byte; a reader that stands still would loop for ever.
-bool WireMessageReader::advanced(qint64 before)
-{
-    return (r.lastError() == QCborError::NoError && r.currentOffset() > before) || failCbor();
+    return r.leave(fields) || failCbor();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "wire/CborReader.h"
 #include "wire/WireKeys.h"
 #include "wire/WireMessage.h"
 #include "wire/WireRowSink.h"
 
 #include <QByteArrayView>
-#include <QCborStreamReader>
 
 // Reads one message map from a CBOR payload, checking each item as it goes: unique known keys,
 // the keys its type needs and no others, integers in range, valid UTF-8, no trailing bytes, rows
@@ -22,30 +22,27 @@ public:
     qsizetype rowWidth = -1; // -1: no rows
 
 private:
+    using Head = CborReader::Head;
+
     bool fail(const QString& message);
     bool failCbor();
 
     bool readEntry(WireKeys::Key key, WireMessage* m, QString* typeName);
     bool readType(WireMessage* m, QString* typeName);
     bool readText(QString* out);
-    bool ended(QCborStreamReader::StringResultCode status);
-    bool readBytes(QByteArray* out);
     bool readId(qint32* out);
     bool readCount(qint64* out);
-    template <class Target> bool readInteger(Target& out, bool wide);
+    template <class Target> bool readInteger(const Head& head, Target& out, bool wide);
     template <class Target> bool readValue(Target& out, int depth);
-    bool enterArray(int depth);
-    bool leaveArray();
-    qsizetype reserveFor() const;
+    bool readArrayHead(Head* head);
+    bool enterArray(const Head& head, int depth, CborReader::Container* array);
+    bool readList(const Head& head, QVariantList* out, int depth);
     bool readList(QVariantList* out, int depth);
     bool readRows(QList<QVariantList>* out);
     bool readRowsInto(WireRowSink& out);
     bool readFields(QStringList* out);
-    bool next();
-    bool advanced(qint64 before);
 
-    QCborStreamReader r;
-    qint64 size;
+    CborReader r;
     WireRowSink* sink;
     qsizetype values = 0;
 };

@@ -10,6 +10,7 @@
 #include "bench/support/BenchArgs.h"
 #include "bench/support/StepMeter.h"
 #include "server/AccountSetStore.h"
+#include "server/HeapSettings.h"
 #include "server/PgStore.h"
 #include "server/SqliteConnection.h"
 #include "tests/support/BksvrProcess.h"
@@ -337,6 +338,9 @@ void benchBackup(int goods, PgCluster* cluster)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // The direct moves run under bksvr's heap settings: without them glibc's trimming costs each
+    // move tens of microseconds that the server never pays, and the ceiling comes out too low.
+    HeapSettings::keepFreedMemory();
     BenchArgs::UseBuiltBksvr(NS_BKSVR_BUILT);
     const BenchArgs args(app.arguments());
     const int goods = args.Option(u"--goods"_s, 0);

@@ -72,6 +72,8 @@ class TestWireCodec : public QObject {
 private slots:
     void valuesKeepTheirType_data();
     void valuesKeepTheirType();
+    void otherEncodingsOfAValue_data();
+    void otherEncodingsOfAValue();
     void everyMessageTypeRoundTrips();
     void messagesKeepTheirBytes_data();
     void messagesKeepTheirBytes();
@@ -116,6 +118,46 @@ void TestWireCodec::valuesKeepTheirType()
     QVERIFY2(sameValue(p.message.result, value), qPrintable(p.message.result.toString()));
     QCOMPARE(p.message.args.size(), 1);
     QVERIFY(sameValue(p.message.args[0], value));
+}
+
+// CBOR that no writer of ours produces but a peer may send: read as the same values.
+void TestWireCodec::otherEncodingsOfAValue_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("integer with a longer head than needed")
+        << QByteArray::fromHex("1a00000005") << QVariant(5);
+    QTest::newRow("integer with an 8-byte head") << QByteArray::fromHex("1b0000000000000005") << QVariant(5);
+    QTest::newRow("int32 min") << QByteArray::fromHex("3a7fffffff")
+                               << QVariant(std::numeric_limits<qint32>::min());
+    QTest::newRow("tagged int64 min")
+        << QByteArray::fromHex("c63b7fffffffffffffff") << QVariant(std::numeric_limits<qlonglong>::min());
+    QTest::newRow("half float") << QByteArray::fromHex("f93e00") << QVariant(1.5);
+    QTest::newRow("single float") << QByteArray::fromHex("fa3fc00000") << QVariant(1.5);
+    QTest::newRow("text in chunks") << QByteArray::fromHex("7f616160616263e4b8adff")
+                                    << QVariant(QStringLiteral("ab中"));
+    QTest::newRow("bytes in chunks") << QByteArray::fromHex("5f4161420102ff")
+                                     << QVariant(QByteArray("a\x01\x02"));
+    QTest::newRow("array of unknown length")
+        << QByteArray::fromHex("9f019f02ffff") << QVariant(QVariantList { 1, QVariantList { 2 } });
+    QTest::newRow("initial byte order mark dropped")
+        << QByteArray::fromHex("64efbbbf61") << QVariant(QStringLiteral("a"));
+    QTest::newRow("byte order mark inside kept")
+        << QByteArray::fromHex("6461efbbbf") << QVariant(QStringLiteral("a\ufeff"));
+    QTest::newRow("noncharacter U+FFFE")
+        << QByteArray::fromHex("63efbfbe") << QVariant(QString(QChar(0xfffe)));
+    QTest::newRow("four-byte sequence, highest")
+        << QByteArray::fromHex("64f48fbfbf") << QVariant(QString::fromUcs4(U"\U0010ffff", 1));
+}
+
+void TestWireCodec::otherEncodingsOfAValue()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QVariant, value);
+    const WireCodec::Parsed p = WireCodec::parse(frameOf(callWithRawArg(raw)));
+    QCOMPARE(p.status, Status::Complete);
+    QCOMPARE(p.message.args.size(), 1);
+    QVERIFY2(sameValue(p.message.args[0], value), qPrintable(p.message.args[0].toString()));
 }
 
 void TestWireCodec::everyMessageTypeRoundTrips()
@@ -322,6 +364,18 @@ void TestWireCodec::badMessages_data()
                                                               "62c328"
                                                               "01");
     QTest::newRow("invalid UTF-8 in a value") << callWithRawArg(QByteArray::fromHex("62c328"));
+    QTest::newRow("UTF-8 of a surrogate") << callWithRawArg(QByteArray::fromHex("63eda080"));
+    QTest::newRow("overlong UTF-8") << callWithRawArg(QByteArray::fromHex("62c0af"));
+    QTest::newRow("UTF-8 beyond U+10FFFF") << callWithRawArg(QByteArray::fromHex("64f4908080"));
+    QTest::newRow("UTF-8 cut short") << callWithRawArg(QByteArray::fromHex("62e282"));
+    QTest::newRow("invalid UTF-8 in one chunk") << callWithRawArg(QByteArray::fromHex("7f616162c328ff"));
+    QTest::newRow("bytes chunk in a text") << callWithRawArg(QByteArray::fromHex("7f4161ff"));
+    QTest::newRow("text of unknown length inside one") << callWithRawArg(QByteArray::fromHex("7f7f6161ffff"));
+    QTest::newRow("reserved item head") << callWithRawArg(QByteArray::fromHex("1c"));
+    QTest::newRow("integer of unknown length") << callWithRawArg(QByteArray::fromHex("1f"));
+    QTest::newRow("integer head cut short") << callWithRawArg(QByteArray::fromHex("1a0000"));
+    QTest::newRow("break where a value belongs") << callWithRawArg(QByteArray::fromHex("ff"));
+    QTest::newRow("array of unknown length without its break") << callWithRawArg(QByteArray::fromHex("9f01"));
     QTest::newRow("plain integer 2^31") << callWithRawArg(QByteArray::fromHex("1a80000000"));
     QTest::newRow("plain integer -2^31-1") << callWithRawArg(QByteArray::fromHex("3a80000000"));
     QTest::newRow("unsigned above 2^63") << callWithRawArg(QByteArray::fromHex("1bffffffffffffffff"));
