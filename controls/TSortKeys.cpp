@@ -156,8 +156,6 @@ QByteArray TSortKeys::GbkBytes(QStringView text)
 TSortKeys::TSortKeys(int count)
     : FKeys(size_t(count))
 {
-    for (int k = 0; k < count; ++k)
-        FKeys[size_t(k)].index = k;
 }
 
 void TSortKeys::Add(QStringView text)
@@ -282,12 +280,14 @@ std::vector<int> TSortKeys::RadixOrder(bool ascending) const
         const int c = Compare(a.index, b.index);
         return ascending ? c < 0 : c > 0;
     };
+    // Numbers of one stand-in are nearly always equal (many records share a price): such a run is
+    // left as it is. Texts of one stand-in only share their first bytes.
+    const bool numbers = !FKeys.empty() && FKeys.front().isNumber;
     for (auto run = items.begin(); run != items.end();) {
         const auto end
             = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
-        // Many records share a price or a name's first characters; a run of equal keys stays as it is.
         const auto unequal = [&](const Item& item) { return Compare(run->index, item.index) != 0; };
-        if (end - run > 1 && std::any_of(run + 1, end, unequal))
+        if (end - run > 1 && (!numbers || std::any_of(run + 1, end, unequal)))
             std::stable_sort(run, end, before);
         run = end;
     }
