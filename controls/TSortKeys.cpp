@@ -4,6 +4,7 @@
 
 #include <QStringEncoder>
 #include <QVarLengthArray>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <clocale>
@@ -175,8 +176,10 @@ void TSortKeys::Set(int index, QStringView text)
     key.offset = quint32(FBytes.size());
     AppendGbk(text, FBytes);
     key.length = quint32(FBytes.size()) - key.offset;
-    for (quint32 k = 0; k < 8; ++k)
-        key.prefix = key.prefix << 8 | (k < key.length ? quint8(FBytes[key.offset + k]) : 0);
+    char head[16] = {};
+    std::memcpy(head, FBytes.constData() + key.offset, std::min<size_t>(key.length, sizeof head));
+    key.prefix = qFromBigEndian<quint64>(head);
+    key.next = qFromBigEndian<quint64>(head + 8);
     FKeys[size_t(index)] = key;
 }
 
@@ -243,6 +246,39 @@ std::vector<int> TSortKeys::StableOrder(bool ascending) const
     return result;
 }
 
+// Texts of one stand-in share their first 8 bytes. Their next 8 bytes and their lengths, side by
+// side, order most of them without going back to the keys (a name of up to 16 bytes is all there);
+// only longer texts that agree that far compare their bytes.
+template <class Item> void TSortKeys::SortTextRun(Item* first, Item* last, bool ascending) const
+{
+    struct Tail {
+        quint64 next;
+        quint32 length;
+        int index;
+    };
+    std::vector<Tail> tails;
+    tails.reserve(size_t(last - first));
+    for (const Item* item = first; item != last; ++item) {
+        const Key& key = FKeys[size_t(item->index)];
+        tails.push_back({ key.next, key.length, key.index });
+    }
+    const auto order = [this](const Tail& a, const Tail& b) {
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        if (a.length <= 16 && b.length <= 16)
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        return Compare(a.index, b.index);
+    };
+    if (ascending)
+        std::stable_sort(
+            tails.begin(), tails.end(), [&order](const Tail& a, const Tail& b) { return order(a, b) < 0; });
+    else
+        std::stable_sort(
+            tails.begin(), tails.end(), [&order](const Tail& a, const Tail& b) { return order(a, b) > 0; });
+    for (const Tail& tail : tails)
+        (first++)->index = tail.index;
+}
+
 // All numbers or all texts: the order is total, so a stable radix sort on a 64-bit stand-in (the
 // value rounded to double, or the first 8 bytes) does most of the work in a few linear passes;
 // runs of equal stand-ins are then ordered by the full keys.
@@ -280,15 +316,19 @@ std::vector<int> TSortKeys::RadixOrder(bool ascending) const
         const int c = Compare(a.index, b.index);
         return ascending ? c < 0 : c > 0;
     };
-    // Numbers of one stand-in are nearly always equal (many records share a price): such a run is
-    // left as it is. Texts of one stand-in only share their first bytes.
     const bool numbers = !FKeys.empty() && FKeys.front().isNumber;
     for (auto run = items.begin(); run != items.end();) {
         const auto end
             = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
         const auto unequal = [&](const Item& item) { return Compare(run->index, item.index) != 0; };
-        if (end - run > 1 && (!numbers || std::any_of(run + 1, end, unequal)))
+        if (end - run < 2) {
+        } else if (!numbers) {
+            SortTextRun(&*run, &*run + (end - run), ascending);
+        } else if (std::any_of(run + 1, end, unequal)) {
+            // Numbers of one stand-in are nearly always equal (records sharing a price): such a run
+            // is left as it is rather than compared log n times over.
             std::stable_sort(run, end, before);
+        }
         run = end;
     }
     std::vector<int> result;

@@ -38,6 +38,7 @@ private:
     struct Key {
         long double number;
         quint64 prefix; // the first 8 bytes, big-endian, zero-padded: most comparisons end here
+        quint64 next; // the 8 bytes after them, the same way: most names end within them
         quint32 offset; // of the bytes in FBytes
         quint32 length;
         int index;
@@ -45,6 +46,7 @@ private:
     };
     static int CompareKeys(const Key& a, const Key& b, const char* bytes);
     std::vector<int> RadixOrder(bool ascending) const;
+    template <class Item> void SortTextRun(Item* first, Item* last, bool ascending) const;
 
     std::vector<Key> FKeys;
     QByteArray FBytes;

@@ -174,6 +174,12 @@ void TestSortKeys::stableOrder_data()
     for (int i = 0; i < many.size(); ++i)
         many[i] = u"P"_s + many[i].right(2) + u"x"_s.repeated(i % 10);
     QTest::newRow("3,000 texts, many equal prefixes") << many;
+    QStringList alike;
+    for (int i = 0; i < 3000; ++i)
+        alike.append(u"abcdefgh"_s + u"ijklmnop"_s.left(i % 9)
+            + QString(QChar(u'a' + (i * 31) % 3)).repeated(i % 4)
+            + (i % 7 == 0 ? QString(QChar(0)) : QString()));
+    QTest::newRow("3,000 texts alike in their first 8 to 20 bytes") << alike;
 }
 
 // Equal keys keep the order they were added in; the result is that of the merge sort on the full keys
