@@ -321,13 +321,13 @@ std::vector<int> TSortKeys::RadixOrder(bool ascending) const
         const auto end
             = std::find_if(run, items.end(), [&](const Item& item) { return item.radix != run->radix; });
         const auto unequal = [&](const Item& item) { return Compare(run->index, item.index) != 0; };
-        if (end - run < 2) {
-        } else if (!numbers) {
-            SortTextRun(&*run, &*run + (end - run), ascending);
-        } else if (std::any_of(run + 1, end, unequal)) {
-            // Numbers of one stand-in are nearly always equal (records sharing a price): such a run
-            // is left as it is rather than compared log n times over.
-            std::stable_sort(run, end, before);
+        // Numbers of one stand-in are nearly always equal (records sharing a price): such a run is
+        // left as it is rather than compared log n times over.
+        if (end - run > 1) {
+            if (!numbers)
+                SortTextRun(&*run, &*run + (end - run), ascending);
+            else if (std::any_of(run + 1, end, unequal))
+                std::stable_sort(run, end, before);
         }
         run = end;
     }

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 using namespace DemoGoods;
 
@@ -179,7 +178,7 @@ int main(int argc, char* argv[])
     const int journalBefore = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal"));
     PaintCounter counter;
     w.sbMainPanels[2]->installEventFilter(&counter);
-    std::vector<double> directMs, pasteMs;
+    QList<double> directMs, pasteMs;
     double directCpuMs = 0, pasteCpuMs = 0;
     double lastMoved = 0;
     qint64 lastMovedCpuNs = 0;
@@ -244,13 +243,8 @@ int main(int argc, char* argv[])
     const int moves = rounds * Pasted;
     const int moved = f.Db().Count(QStringLiteral("SELECT count(*) FROM MoveJournal")) - journalBefore;
     std::printf("%d rounds of %d moves each way, the data module first in odd rounds\n", rounds, Pasted);
-    const auto median = [](std::vector<double> ms) {
-        std::sort(ms.begin(), ms.end());
-        const size_t n = ms.size();
-        return n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-    };
-    const double directRate = Pasted / (median(directMs) / 1000);
-    const double pasteRate = Pasted / (median(pasteMs) / 1000);
+    const double directRate = Pasted / (StepMeter::Median(directMs) / 1000);
+    const double pasteRate = Pasted / (StepMeter::Median(pasteMs) / 1000);
     StepMeter::Figure(
         QStringLiteral("moves/s through the data module"), goods, directRate, QStringLiteral("/s"));
     StepMeter::Figure(

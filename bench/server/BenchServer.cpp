@@ -143,12 +143,7 @@ struct MoveRun {
 
     // A stall of the shared disk (often hundreds of ms) lands in one block and swings the totals;
     // the median of the paired blocks is what the wire adds to a move.
-    double medianRatio() const
-    {
-        QList<double> sorted = blockRatios;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.isEmpty() ? 0 : sorted[sorted.size() / 2];
-    }
+    double medianRatio() const { return StepMeter::Median(blockRatios); }
 };
 
 // Both sides move the same records in small blocks, taking turns: one moves a block over, the other

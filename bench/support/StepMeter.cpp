@@ -113,3 +113,12 @@ qint64 StepMeter::ProcessCpuMs(qint64 pid)
     const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
     return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
+
+double StepMeter::Median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,8 @@ public:
         const std::function<void()>& work);
     // A figure that is no step (a rate, a ratio): "@figure <TAB> name <TAB> goods <TAB> value <TAB> unit".
     static void Figure(const QString& name, int goods, double value, const QString& unit);
+    // The middle of values (the mean of the two middle ones for an even count); 0 for none.
+    static double Median(QList<double> values);
     double WallMs() const { return FWall.nsecsElapsed() / 1e6; }
 
     // Kilobytes of a field of /proc/<pid>/status (VmRSS:, VmHWM:); -1 when unreadable.

@@ -83,8 +83,12 @@ bool TBaseInfoTree::IsExpanded(const TTreeNode* node) const
     return isExpanded(FModel->IndexOf(node));
 }
 
+// A record has nothing to open, and QTreeView::expandRecursively lays every visible row out again
+// even for a leaf: 500,000 of them for an open class.
 void TBaseInfoTree::Expand(const TTreeNode* node, bool recursive)
 {
+    if (!node || node->IsRecord())
+        return;
     const QModelIndex index = FModel->IndexOf(node);
     recursive ? expandRecursively(index) : expand(index);
 }

@@ -481,8 +481,7 @@ void TfmMain::gBaseInfoClick(Qt::KeyboardModifiers shift)
     const QString id = gBaseInfo->Cells(IdColumn(), gBaseInfo->Row());
     if (!selected || id.isEmpty())
         return;
-    // Expanding lays the whole tree out again, every record of an open class: not for a record.
-    if (selected->HasChildren() && !tvBaseInfo->IsExpanded(selected))
+    if (!tvBaseInfo->IsExpanded(selected))
         tvBaseInfo->Expand(selected, true);
     const TTreeNode* holder = selected->HasChildren() ? selected : selected->Parent();
     if (holder) {
